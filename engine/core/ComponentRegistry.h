@@ -1,0 +1,164 @@
+#pragma once
+// One field registry per component type: it drives scene loading, validation, cloning and the report
+// snapshot, so a field that a level can set is declared exactly once.
+//
+//   ComponentRegistry::global().add<Door>("Door")
+//       .field("doorMode", &Door::doorMode)
+//       .field("number", &Door::number)
+//       .method("hookHit", &Door::hookHit);
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/FieldCodec.h"
+
+namespace engine {
+
+class ComponentType {
+public:
+    struct Field {
+        std::string name;
+        std::string typeName;  // what a level must give, for messages: "float", "object reference", ...
+        std::function<void(Component&, const nlohmann::json&, FieldReader&)> read;
+        std::function<nlohmann::json(const Component&)> write;
+        std::function<void(const Component& src, Component& dst)> copy;
+        std::function<void(Component&, const CloneMap&)> remap;
+    };
+
+    const std::string& name() const { return name_; }
+    const std::vector<Field>& fields() const { return fields_; }
+    const Field* field(const std::string& name) const;
+    bool hasMethod(const std::string& name) const { return methods_.count(name) != 0; }
+    bool callMethod(Component& c, const std::string& name) const;
+    std::vector<std::string> methodNames() const;
+    // Types whose one instance per scene the report snapshots.
+    bool isSingleton() const { return singleton_; }
+    // Tags and templates the type needs from a level, checked before the level starts.
+    const std::vector<std::string>& requiredTags() const { return requiredTags_; }
+
+    std::unique_ptr<Component> create() const;
+    // A new component of this type with the registered fields copied (runtime state starts fresh).
+    std::unique_ptr<Component> cloneFrom(const Component& src) const;
+    nlohmann::json snapshot(const Component& c) const;
+
+private:
+    template <class T>
+    friend class TypeBuilder;
+    friend class ComponentRegistry;
+    std::string name_;
+    std::function<std::unique_ptr<Component>()> factory_;
+    uint32_t phases_ = 0;
+    std::vector<Field> fields_;
+    std::map<std::string, std::function<void(Component&)>> methods_;
+    std::vector<std::string> requiredTags_;
+    bool singleton_ = false;
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(ComponentType& t) : type_(t) {}
+
+    template <class M>
+    TypeBuilder& field(const std::string& name, M T::*member) {
+        ComponentType::Field f;
+        f.name = name;
+        f.typeName = FieldCodec<M>::typeName();
+        f.read = [member](Component& c, const nlohmann::json& j, FieldReader& r) {
+            FieldCodec<M>::read(j, static_cast<T&>(c).*member, r);
+        };
+        f.write = [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); };
+        f.copy = [member](const Component& s, Component& d) {
+            static_cast<T&>(d).*member = static_cast<const T&>(s).*member;
+        };
+        f.remap = [member](Component& c, const CloneMap& m) { FieldCodec<M>::remap(static_cast<T&>(c).*member, m); };
+        type_.fields_.push_back(std::move(f));
+        return *this;
+    }
+
+    // An operation that screen controls, input scripts and delayed calls may call by name.
+    TypeBuilder& method(const std::string& name, void (T::*fn)()) {
+        type_.methods_[name] = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
+        return *this;
+    }
+    TypeBuilder& method(const std::string& name, std::function<void(T&)> fn) {
+        type_.methods_[name] = [fn](Component& c) { fn(static_cast<T&>(c)); };
+        return *this;
+    }
+    TypeBuilder& singleton() {
+        type_.singleton_ = true;
+        return *this;
+    }
+    TypeBuilder& requiresTag(const std::string& tag) {
+        type_.requiredTags_.push_back(tag);
+        return *this;
+    }
+
+private:
+    ComponentType& type_;
+};
+
+class ComponentRegistry {
+public:
+    static ComponentRegistry& global();
+
+    template <class T>
+    TypeBuilder<T> add(const std::string& name) {
+        auto& t = types_[name];
+        if (!t) t = std::make_unique<ComponentType>();
+        t->name_ = name;
+        t->factory_ = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        t->phases_ = phasesOf<T>();
+        t->fields_.clear();
+        byTypeId_[std::type_index(typeid(T))] = t.get();
+        return TypeBuilder<T>(*t);
+    }
+
+    const ComponentType* find(const std::string& name) const;
+    const ComponentType* find(std::type_index id) const;
+    template <class T>
+    const ComponentType* typeOf() const {
+        return find(std::type_index(typeid(T)));
+    }
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, std::unique_ptr<ComponentType>> types_;
+    std::unordered_map<std::type_index, ComponentType*> byTypeId_;
+};
+
+}  // namespace engine
+
+// ---- references to objects and components (need the complete GameObject)
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+template <>
+struct FieldCodec<Ref<GameObject>> {
+    static std::string typeName() { return "object reference"; }
+    static void read(const nlohmann::json& j, Ref<GameObject>& v, FieldReader& r) { v.reset(r.resolveObject(j)); }
+    static nlohmann::json write(const Ref<GameObject>& v) { return reportObject(v.get()); }
+    static void remap(Ref<GameObject>& v, const CloneMap& m) { v.reset(m.remap(v.get())); }
+};
+
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static std::string typeName() { return "component reference"; }
+    static void read(const nlohmann::json& j, Ref<T>& v, FieldReader& r) {
+        Component* c = r.resolveComponent(j, typeLabel(std::type_index(typeid(T))),
+                                          [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+        v.reset(dynamic_cast<T*>(c));
+    }
+    static nlohmann::json write(const Ref<T>& v) { return reportObject(v ? v->object() : nullptr); }
+    static void remap(Ref<T>& v, const CloneMap& m) { v.reset(m.remap(v.get())); }
+};
+
+}  // namespace engine

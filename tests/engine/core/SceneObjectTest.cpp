@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CoreFixture.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+
+using namespace engine;
+using enginetest::CoreFixture;
+
+namespace {
+
+struct Linker : Component {
+    Ref<GameObject> target;
+    Ref<Linker> peer;
+    std::vector<Ref<GameObject>> list;
+    int32_t value = 0;
+    int runtimeState = 0;  // not registered: a clone starts with the default
+    int awakes = 0, enables = 0, disables = 0, destroys = 0;
+    void Awake() override { ++awakes; }
+    void OnEnable() override { ++enables; }
+    void OnDisable() override { ++disables; }
+    void OnDestroy() override { ++destroys; }
+};
+
+class SceneObjects : public CoreFixture {
+protected:
+    static void SetUpTestSuite() {
+        ComponentRegistry::global()
+            .add<Linker>("SceneTestLinker")
+            .field("target", &Linker::target)
+            .field("peer", &Linker::peer)
+            .field("list", &Linker::list)
+            .field("value", &Linker::value);
+    }
+};
+
+void expectNear(Vec3 a, Vec3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+TEST_F(SceneObjects, WorldAndLocalPosesComposeDownTheTree) {
+    auto* parent = scene().createObject("parent");
+    parent->setPosition({1, 2, 3});
+    parent->setEulerAngles({0, 90, 0});
+    parent->setLocalScale({2, 2, 2});
+    auto* child = scene().createObject("child", parent);
+    child->setLocalPosition({0, 0, 1});
+    expectNear(child->position(), {3, 2, 3});  // local +z turned to world +x, doubled
+    expectNear(child->forward(), {1, 0, 0});
+    expectNear(child->lossyScale(), {2, 2, 2});
+    child->translate({0, 0, 1}, Space::Self);
+    expectNear(child->position(), {4, 2, 3});
+    child->translate({0, 1, 0}, Space::World);
+    expectNear(child->position(), {4, 3, 3});
+    child->setPosition({0, 0, 0});
+    expectNear(child->position(), {0, 0, 0});
+}
+
+TEST_F(SceneObjects, EulerAnglesApplyZThenXThenY) {
+    const Quat q = eulerToQuat({90, 90, 0});
+    // x first would tilt forward down (0,-1,0); y after it leaves that alone.
+    expectNear(q * kForward, {0, -1, 0});
+    expectNear(q * kRight, {0, 0, -1});
+    const Vec3 e = quatToEuler(eulerToQuat({10, 20, 30}));
+    expectNear(e, {10, 20, 30});
+}
+
+TEST_F(SceneObjects, ReparentingKeepsTheWorldPoseOrTheLocalOne) {
+    auto* a = scene().createObject("a");
+    a->setPosition({5, 0, 0});
+    auto* b = scene().createObject("b");
+    b->setPosition({1, 1, 1});
+    b->setParent(a, true);
+    expectNear(b->position(), {1, 1, 1});
+    expectNear(b->localPosition(), {-4, 1, 1});
+    b->setParent(nullptr, false);
+    expectNear(b->position(), {-4, 1, 1});
+    EXPECT_EQ(scene().roots().back().get(), b);
+}
+
+TEST_F(SceneObjects, ActivationReachesTheSubtreeAndLifecycleCallsPair) {
+    auto* root = scene().createObject("root");
+    auto* child = scene().createObject("child", root);
+    auto* l = child->addComponent<Linker>();
+    EXPECT_EQ(l->awakes, 1);
+    EXPECT_EQ(l->enables, 1);
+    root->SetActive(false);
+    EXPECT_TRUE(child->activeSelf());
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_EQ(l->disables, 1);
+    root->SetActive(true);
+    EXPECT_EQ(l->enables, 2);
+    EXPECT_EQ(l->awakes, 1);
+    scene().destroy(root);
+    EXPECT_EQ(scene().findByPath("root/child"), child) << "a destroyed object stays until the end of the frame";
+    Ref<Linker> ref(l);
+    frames(1);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(scene().findByPath("root/child"), nullptr);
+}
+
+TEST_F(SceneObjects, DelayedDestructionWaitsScaledSeconds) {
+    Ref<GameObject> o(scene().createObject("o"));
+    scene().destroy(o.get(), 0.5f);
+    frames(29);
+    EXPECT_TRUE(o);
+    frames(1);
+    EXPECT_FALSE(o);
+}
+
+TEST_F(SceneObjects, LookupsSeeActiveObjectsOnly) {
+    auto* a = scene().createObject("a");
+    a->setTag("road");
+    auto* b = scene().createObject("b");
+    b->setTag("road");
+    a->SetActive(false);
+    EXPECT_EQ(scene().findWithTag("road"), b);
+    EXPECT_EQ(scene().findAllWithTag("road").size(), 1u);
+    b->addComponent<Linker>();
+    EXPECT_EQ(scene().findObjectOfType<Linker>(), b->getComponent<Linker>());
+    auto* deep = scene().createObject("deep", scene().createObject("mid", b));
+    EXPECT_EQ(deep->getComponentInParent<Linker>(), b->getComponent<Linker>());
+    EXPECT_EQ(b->getComponentInChildren<Linker>(), b->getComponent<Linker>());
+}
+
+TEST_F(SceneObjects, CloneCopiesRegisteredFieldsAndRemapsInnerReferences) {
+    auto tmpl = std::make_unique<GameObject>("block");
+    auto* outside = scene().createObject("outside");
+    GameObject* inner = tmpl.get();
+    auto* l = tmpl->addComponent<Linker>();
+    l->value = 7;
+    l->runtimeState = 99;
+    l->target = inner;
+    l->peer = l;
+    l->list = {Ref<GameObject>(inner), Ref<GameObject>(outside)};
+    scene().addTemplate("block", std::move(tmpl));
+    EXPECT_EQ(l->awakes, 0) << "templates never wake up";
+
+    auto* parent = scene().createObject("parent");
+    parent->setPosition({0, 0, 10});
+    GameObject* clone = scene().instantiate(*scene().findTemplate("block"), parent);
+    auto* cl = clone->getComponent<Linker>();
+    ASSERT_NE(cl, nullptr);
+    EXPECT_EQ(clone->name(), "block(Clone)");
+    EXPECT_EQ(cl->value, 7);
+    EXPECT_EQ(cl->runtimeState, 0);
+    EXPECT_EQ(cl->target.get(), clone);
+    EXPECT_EQ(cl->peer.get(), cl);
+    EXPECT_EQ(cl->list[0].get(), clone);
+    EXPECT_EQ(cl->list[1].get(), outside);
+    EXPECT_EQ(cl->awakes, 1);
+    expectNear(clone->position(), {0, 0, 10});
+}
+
+TEST_F(SceneObjects, RemovingOneComponentLeavesTheRest) {
+    auto* o = scene().createObject("o");
+    auto* a = o->addComponent<Linker>();
+    auto* b = o->addComponent<Linker>();
+    o->removeComponent(a);
+    EXPECT_EQ(o->getComponent<Linker>(), b);
+    frames(1);
+    EXPECT_EQ(o->components().size(), 1u);
+    EXPECT_EQ(b->destroys, 0);
+}
+
+}  // namespace
