@@ -1,0 +1,102 @@
+#include "game/state/SaveLoadManager.h"
+
+#include <cstdint>
+
+#include "engine/platform/PreferenceStore.h"
+
+namespace {
+
+constexpr const char* kLastPlayedLevel = "lastPlayedLevel";
+constexpr const char* kMoney = "money";
+constexpr const char* kFakeLevel = "fakeLevel";
+constexpr const char* kHapticState = "hapticState";
+constexpr const char* kSoundVolume = "soundVolume";
+constexpr const char* kIncremental[] = {"incremental1", "incremental2", "incremental3"};
+constexpr const char* kRateUs = "rateUs";
+
+engine::PreferenceStore& store() {
+    return engine::PreferenceStore::current();
+}
+
+int intOr(const char* key, int absent) {
+    return store().hasKey(key) ? store().getInt(key) : absent;
+}
+
+// Saved counters are 32-bit and wrap like the device's integers; signed overflow in C++
+// would be undefined.
+int wrappingAdd(int a, int b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int wrappingSub(int a, int b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// Ids are compared as unsigned numbers, so negative ids fall outside 0..2 as well.
+bool isUpgradeId(int id) {
+    return static_cast<uint32_t>(id) <= 2u;
+}
+
+}  // namespace
+
+int SaveLoadManager::GetLastPlayedLevel() {
+    return intOr(kLastPlayedLevel, 0);
+}
+
+void SaveLoadManager::SetLastPlayedLevel(int i) {
+    store().setInt(kLastPlayedLevel, i);
+}
+
+int SaveLoadManager::GetMoney() {
+    return intOr(kMoney, 0);
+}
+
+void SaveLoadManager::AddMoney(int amount) {
+    store().setInt(kMoney, wrappingAdd(GetMoney(), amount));
+}
+
+void SaveLoadManager::UseMoney(int amount) {
+    store().setInt(kMoney, wrappingSub(GetMoney(), amount));
+}
+
+int SaveLoadManager::GetFakeLevel() {
+    return intOr(kFakeLevel, 1);
+}
+
+void SaveLoadManager::IncreaseFakeLevel() {
+    store().setInt(kFakeLevel, wrappingAdd(GetFakeLevel(), 1));
+}
+
+bool SaveLoadManager::GetHapticState() {
+    return !store().hasKey(kHapticState) || store().getInt(kHapticState) == 1;
+}
+
+void SaveLoadManager::SetHapticState(int i) {
+    store().setInt(kHapticState, i);
+}
+
+float SaveLoadManager::getSoundVolume() {
+    return store().hasKey(kSoundVolume) ? store().getFloat(kSoundVolume) : 1.0f;
+}
+
+void SaveLoadManager::SetSoundVolume(float i) {
+    store().setFloat(kSoundVolume, i);
+}
+
+int SaveLoadManager::GetIncrementalLevel(int id) {
+    if (!isUpgradeId(id)) return 0;
+    return store().getInt(kIncremental[id]);
+}
+
+void SaveLoadManager::IncreaseIncrementalLevel(int id) {
+    if (!isUpgradeId(id)) return;
+    store().setInt(kIncremental[id], wrappingAdd(GetIncrementalLevel(id), 1));
+}
+
+void SaveLoadManager::SetRateUsShowed() {
+    store().setInt(kRateUs, 1);
+}
+
+bool SaveLoadManager::IsRateUsShowed() {
+    return store().hasKey(kRateUs) && store().getInt(kRateUs) == 1;
+}
