@@ -68,6 +68,18 @@ void addFace(Mesh& m, glm::vec3 centre, glm::vec3 right, glm::vec3 up) {
     for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + i);
 }
 
+// Two triangles per cell of a grid of (columns + 1) x (rows + 1) vertices laid out row by row, with u
+// growing along a row and v from row to row.
+void addGridIndices(Mesh& m, int columns, int rows) {
+    const auto row = static_cast<uint32_t>(columns + 1);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const uint32_t a = static_cast<uint32_t>(j) * row + static_cast<uint32_t>(i);
+            const uint32_t b = a + 1, c = a + row + 1, d = a + row;
+            for (uint32_t k : {a, b, c, a, c, d}) m.indices.push_back(k);
+        }
+}
+
 }  // namespace
 
 MeshPtr makeBox() {
@@ -94,13 +106,7 @@ MeshPtr makePlane(int subdivisions) {
             m->normals.push_back({0, 1, 0});
             m->uvs.push_back({u, v});
         }
-    const auto row = static_cast<uint32_t>(n + 1);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const uint32_t a = static_cast<uint32_t>(j) * row + static_cast<uint32_t>(i);
-            const uint32_t b = a + 1, c = a + row + 1, d = a + row;
-            for (uint32_t k : {a, b, c, a, c, d}) m->indices.push_back(k);
-        }
+    addGridIndices(*m, n, n);
     return m;
 }
 
@@ -178,13 +184,7 @@ MeshPtr makeSphere(int segments, int rings) {
             m->uvs.push_back({u, v});
         }
     }
-    const auto row = static_cast<uint32_t>(ns + 1);
-    for (int j = 0; j < nr; ++j)
-        for (int i = 0; i < ns; ++i) {
-            const uint32_t a = static_cast<uint32_t>(j) * row + static_cast<uint32_t>(i);
-            const uint32_t b = a + 1, c = a + row + 1, d = a + row;
-            for (uint32_t k : {a, b, c, a, c, d}) m->indices.push_back(k);
-        }
+    addGridIndices(*m, ns, nr);
     return m;
 }
 

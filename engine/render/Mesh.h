@@ -10,7 +10,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/render/AssetId.h"
+#include "engine/render/Asset.h"
 
 namespace engine {
 
@@ -24,7 +24,7 @@ struct BlendShape {
 // Blend-shape weights are percentages: 100 applies a shape's deltas in full, 0 not at all.
 inline constexpr float kFullBlendShapeWeight = 100.0f;
 
-class Mesh {
+class Mesh : public Asset {
 public:
     std::string name;
     std::vector<glm::vec3> positions;
@@ -45,16 +45,6 @@ public:
     // Base shape with `weights` (percent, by shape index; missing entries count as 0) applied.
     void applyBlendShapes(const std::vector<float>& weights, std::vector<glm::vec3>& outPositions,
                           std::vector<glm::vec3>& outNormals) const;
-
-    // Bumped by every edit made through markChanged(); the renderer re-uploads when it changes.
-    // Identifies this asset for the renderer's GPU cache; a copy is a different asset.
-    uint64_t id() const { return id_.value(); }
-    uint64_t version() const { return version_; }
-    void markChanged() { ++version_; }
-
-private:
-    AssetId id_;
-    uint64_t version_ = 1;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -73,13 +73,17 @@ void main() {
 }
 )";
 
-const char* const kParticleVertex = R"(#version 300 es
-layout(location = 0) in vec2 aCorner;
+// Camera-facing quads: corners of a unit square spread along the camera's right and up.
+#define BILLBOARD_HEADER \
+    "#version 300 es\n" \
+    "layout(location = 0) in vec2 aCorner;\n" \
+    "uniform mat4 uViewProjection;\n" \
+    "uniform vec3 uCameraRight;\n" \
+    "uniform vec3 uCameraUp;\n"
+
+const char* const kParticleVertex = BILLBOARD_HEADER R"(
 layout(location = 3) in vec4 aCentreSize;
 layout(location = 4) in vec4 aColor;
-uniform mat4 uViewProjection;
-uniform vec3 uCameraRight;
-uniform vec3 uCameraUp;
 out vec2 vCorner;
 out vec4 vColor;
 void main() {
@@ -103,11 +107,7 @@ void main() {
 }
 )";
 
-const char* const kLabelVertex = R"(#version 300 es
-layout(location = 0) in vec2 aCorner;
-uniform mat4 uViewProjection;
-uniform vec3 uCameraRight;
-uniform vec3 uCameraUp;
+const char* const kLabelVertex = BILLBOARD_HEADER R"(
 uniform vec3 uCentre;
 uniform vec2 uSize;
 out vec2 vUv;
@@ -183,6 +183,25 @@ bool hasWeights(const DrawItem& item) {
 // A mirrored model matrix turns the winding around; such items draw with the other front face.
 bool mirrored(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
 
+// Positions and normals interleaved in one buffer, uvs in another, the model matrix per instance.
+void setUpVertexArray(GLuint vao, GLuint vertexBuffer, GLuint uvBuffer, GLuint indexBuffer) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glEnableVertexAttribArray(kPosition);
+    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(float) * 6, nullptr);
+    glEnableVertexAttribArray(kNormal);
+    glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(float) * 6,
+                          reinterpret_cast<const void*>(sizeof(float) * 3));
+    glBindBuffer(GL_ARRAY_BUFFER, uvBuffer);
+    glEnableVertexAttribArray(kUv);
+    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    for (GLuint i = 0; i < 4; ++i) {
+        glEnableVertexAttribArray(kInstance + i);
+        glVertexAttribDivisor(kInstance + i, 1);
+    }
+}
+
 void uploadTexture(const Texture& t) {
     const Image& img = t.image;
     std::vector<uint8_t> flipped(img.rgba.size());
@@ -215,6 +234,14 @@ struct Renderer::Batch {
     bool mirrored;
     int queue;
 };
+
+void Renderer::release(GpuMesh& m) {
+    const GLuint buffers[] = {m.vertexBuffer, m.uvBuffer, m.indexBuffer, m.morphBuffer};
+    glDeleteBuffers(4, buffers);
+    const GLuint vaos[] = {m.vao, m.morphVao};
+    glDeleteVertexArrays(2, vaos);
+    m = GpuMesh{};
+}
 
 int Renderer::Program::operator[](const char* name) const {
     auto it = uniforms.find(name);
@@ -279,12 +306,7 @@ bool Renderer::init(std::string& error) {
 }
 
 Renderer::~Renderer() {
-    for (auto& [id, m] : meshes_) {
-        const GLuint buffers[] = {m.vertexBuffer, m.uvBuffer, m.indexBuffer, m.morphBuffer};
-        glDeleteBuffers(4, buffers);
-        const GLuint vaos[] = {m.vao, m.morphVao};
-        glDeleteVertexArrays(2, vaos);
-    }
+    for (auto& [id, m] : meshes_) release(m);
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
     for (auto& [key, l] : labels_) glDeleteTextures(1, &l.id);
     const GLuint buffers[] = {instanceBuffer_, particleBuffer_, cornerBuffer_};
@@ -323,47 +345,24 @@ Renderer::GpuMesh* Renderer::meshFor(const Mesh& mesh) {
         const glm::vec3 p = mesh.positions[i], n = mesh.normals[i];
         interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
     }
-    glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
                  GL_STATIC_DRAW);
-    glEnableVertexAttribArray(kPosition);
-    glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(float) * 6, nullptr);
-    glEnableVertexAttribArray(kNormal);
-    glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(float) * 6,
-                          reinterpret_cast<const void*>(sizeof(float) * 3));
     glBindBuffer(GL_ARRAY_BUFFER, g.uvBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.uvs.size() * sizeof(glm::vec2)), mesh.uvs.data(),
                  GL_STATIC_DRAW);
-    glEnableVertexAttribArray(kUv);
-    glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
-    for (GLuint i = 0; i < 4; ++i) {
-        glEnableVertexAttribArray(kInstance + i);
-        glVertexAttribDivisor(kInstance + i, 1);
-    }
+    setUpVertexArray(g.vao, g.vertexBuffer, g.uvBuffer, g.indexBuffer);
+    // Blend-shaped meshes also get a second array whose positions and normals are rewritten per draw.
     if (!mesh.blendShapes.empty()) {
         if (!g.morphVao) {
             glGenVertexArrays(1, &g.morphVao);
             glGenBuffers(1, &g.morphBuffer);
         }
-        glBindVertexArray(g.morphVao);
-        glBindBuffer(GL_ARRAY_BUFFER, g.morphBuffer);
-        glEnableVertexAttribArray(kPosition);
-        glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, sizeof(float) * 6, nullptr);
-        glEnableVertexAttribArray(kNormal);
-        glVertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, sizeof(float) * 6,
-                              reinterpret_cast<const void*>(sizeof(float) * 3));
-        glBindBuffer(GL_ARRAY_BUFFER, g.uvBuffer);
-        glEnableVertexAttribArray(kUv);
-        glVertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indexBuffer);
-        for (GLuint i = 0; i < 4; ++i) {
-            glEnableVertexAttribArray(kInstance + i);
-            glVertexAttribDivisor(kInstance + i, 1);
-        }
+        setUpVertexArray(g.morphVao, g.morphBuffer, g.uvBuffer, g.indexBuffer);
     }
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -537,11 +536,7 @@ void Renderer::sweepCaches() {
     const uint64_t oldest = frame_ - kCacheLifetimeFrames;
     for (auto it = meshes_.begin(); it != meshes_.end();) {
         if (it->second.lastUsed < oldest) {
-            const GpuMesh& m = it->second;
-            const GLuint buffers[] = {m.vertexBuffer, m.uvBuffer, m.indexBuffer, m.morphBuffer};
-            glDeleteBuffers(4, buffers);
-            const GLuint vaos[] = {m.vao, m.morphVao};
-            glDeleteVertexArrays(2, vaos);
+            release(it->second);
             it = meshes_.erase(it);
         } else {
             ++it;

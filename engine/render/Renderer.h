@@ -70,6 +70,7 @@ private:
     void bindInstances(size_t firstInstance);
     void report(const std::string& problem);
     void sweepCaches();
+    static void release(GpuMesh& mesh);
 
     Program meshProgram_, particleProgram_, labelProgram_;
     uint32_t instanceBuffer_ = 0, particleBuffer_ = 0, cornerBuffer_ = 0, overlayVao_ = 0;

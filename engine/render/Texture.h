@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/render/AssetId.h"
+#include "engine/render/Asset.h"
 
 #include "engine/render/Image.h"
 
@@ -15,7 +15,7 @@ namespace engine {
 enum class TextureWrap { Repeat, Clamp };
 enum class TextureFilter { Linear, Nearest };
 
-class Texture {
+class Texture : public Asset {
 public:
     std::string name;
     Image image;  // row 0 is the top of the picture; uv (0, 0) is its bottom-left corner
@@ -25,15 +25,6 @@ public:
     int width() const { return image.width; }
     int height() const { return image.height; }
 
-    // Identifies this asset for the renderer's GPU cache; a copy is a different asset.
-    uint64_t id() const { return id_.value(); }
-    uint64_t version() const { return version_; }
-    // Call after editing `image`, `wrap` or `filter` so the renderer uploads again.
-    void markChanged() { ++version_; }
-
-private:
-    AssetId id_;
-    uint64_t version_ = 1;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
