@@ -1,0 +1,1 @@
+hookrun_add_bench(bench_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/core_bench.cpp LIBS hookrun_core)
