@@ -1,0 +1,830 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/physics/Geometry.h"
+
+namespace engine {
+
+namespace {
+
+btVector3 toBt(glm::vec3 v) { return btVector3(v.x, v.y, v.z); }
+glm::vec3 toGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+btQuaternion toBt(glm::quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+glm::quat normalizedOrIdentity(glm::quat q) {
+    const float len2 = glm::dot(q, q);
+    if (!(len2 > 0.0f) || !std::isfinite(len2)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    return q / std::sqrt(len2);
+}
+
+bool samePose(const ColliderPose& a, const ColliderPose& b) {
+    return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
+}
+
+// Bullet needs a little thickness: its boxes carry a collision margin inside their extents.
+constexpr float kMinBulletExtent = 1e-3f;
+constexpr float kDefaultBoxMargin = 0.04f;
+constexpr float kMinMass = 1e-7f;
+// Unity-like defaults of the bodies this game throws around: no linear drag, a little angular drag.
+constexpr float kLinearDamping = 0.0f;
+constexpr float kAngularDamping = 0.05f;
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    struct Slot {
+        uint32_t generation = 0;
+        bool alive = false;
+        uint64_t seq = 0;  // creation order, for deterministic answers
+
+        ColliderShape shape;
+        ColliderPose pose;
+        int32_t layer = 0;
+        bool enabled = true;
+        bool trigger = false;
+        void* user = nullptr;
+
+        bool hasBody = false;
+        RigidBodySettings body;
+
+        // World-space shape, valid while not dirty.
+        geom::Box box;
+        geom::Sphere sphere;
+        glm::vec3 aabbMin{0.0f};
+        glm::vec3 aabbMax{0.0f};
+        glm::vec3 bulletSize{0.0f};  // the size the Bullet shape was made for
+
+        std::unique_ptr<btCollisionShape> btShape;
+        std::unique_ptr<btCollisionObject> object;  // a btRigidBody while the body is dynamic
+        bool attached = false;                      // has a broadphase proxy
+
+        bool dirty = false;          // pose or shape changed since the last push to Bullet
+        bool contactDirty = false;   // contacts to be re-checked at the next step
+        bool wasAwake = false;       // scratch of step()
+        std::vector<uint32_t> contacts;  // trigger-relevant partners currently overlapping
+
+        bool isDynamic() const { return hasBody && !body.isKinematic; }
+        btRigidBody* rigid() const { return isDynamic() ? btRigidBody::upcast(object.get()) : nullptr; }
+    };
+
+    // Lets Bullet pair only what the solver needs: a dynamic body against a solid collider whose
+    // layer collides with it. Triggers and code-moved colliders among themselves never pair.
+    struct PairFilter : btOverlapFilterCallback {
+        Impl* impl = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+            const Slot& a = impl->slotOf(p0);
+            const Slot& b = impl->slotOf(p1);
+            if (a.trigger || b.trigger) return false;
+            if (!a.isDynamic() && !b.isDynamic()) return false;
+            return impl->collides(a.layer, b.layer);
+        }
+    };
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+
+    std::vector<Slot> slots;
+    std::vector<uint32_t> freeSlots;
+    uint64_t nextSeq = 0;
+    std::array<uint32_t, kLayerCount> layerRows;
+
+    std::vector<uint32_t> dirtyList;
+    std::vector<uint32_t> contactDirtyList;
+    std::vector<uint32_t> dynamicList;  // slots with a dynamic body, in no particular order
+    bool proxiesChanged = false;        // Bullet's tree has moves that its pair pass has not seen
+
+    // Scratch buffers of the queries and contact checks.
+    std::vector<uint32_t> candidates;
+    std::vector<uint32_t> touching;
+
+    explicit Impl(glm::vec3 gravity) {
+        layerRows.fill(kAllLayers);
+        filter.impl = this;
+        broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+        world.setGravity(toBt(gravity));
+        // Only dynamic bodies live in Bullet's object list (see attach), so its per-step loops over
+        // that list cost nothing for the static scenery.
+        world.setForceUpdateAllAabbs(false);
+    }
+
+    ~Impl() {
+        for (uint32_t i = 0; i < slots.size(); ++i)
+            if (slots[i].alive) detach(i);
+    }
+
+    const Slot& slotOf(const btBroadphaseProxy* proxy) const {
+        return slots[static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex()];
+    }
+    uint32_t indexOf(const btBroadphaseProxy* proxy) const {
+        return static_cast<uint32_t>(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex());
+    }
+
+    Slot* get(ColliderHandle h) {
+        if (h.index >= slots.size()) return nullptr;
+        Slot& s = slots[h.index];
+        return (s.alive && s.generation == h.generation) ? &s : nullptr;
+    }
+    const Slot* get(ColliderHandle h) const { return const_cast<Impl*>(this)->get(h); }
+    ColliderHandle handleOf(uint32_t i) const { return ColliderHandle{i, slots[i].generation}; }
+
+    bool collides(int32_t a, int32_t b) const { return ((layerRows[a] >> b) & 1u) != 0; }
+
+    void markDirty(uint32_t i) {
+        Slot& s = slots[i];
+        if (s.dirty) return;
+        s.dirty = true;
+        dirtyList.push_back(i);
+    }
+    void markContactDirty(uint32_t i) {
+        Slot& s = slots[i];
+        if (s.contactDirty) return;
+        s.contactDirty = true;
+        contactDirtyList.push_back(i);
+    }
+
+    // ---- derived world shape
+
+    void computeWorldShape(Slot& s) {
+        s.pose.rotation = normalizedOrIdentity(s.pose.rotation);
+        const glm::mat3 r = glm::mat3_cast(s.pose.rotation);
+        const glm::vec3 scale = s.pose.scale;
+        const glm::vec3 center = s.pose.position + r * (scale * s.shape.center);
+        if (s.shape.type == ShapeType::Box) {
+            s.box.center = center;
+            s.box.axes = r;
+            s.box.half = glm::abs(s.shape.halfExtents * scale);
+            const glm::vec3 ext = glm::abs(r[0]) * s.box.half.x + glm::abs(r[1]) * s.box.half.y +
+                                  glm::abs(r[2]) * s.box.half.z;
+            s.aabbMin = center - ext;
+            s.aabbMax = center + ext;
+        } else {
+            const glm::vec3 a = glm::abs(scale);
+            s.sphere.center = center;
+            s.sphere.radius = std::fabs(s.shape.radius) * std::max(a.x, std::max(a.y, a.z));
+            s.aabbMin = center - glm::vec3(s.sphere.radius);
+            s.aabbMax = center + glm::vec3(s.sphere.radius);
+        }
+    }
+
+    glm::vec3 bulletSizeOf(const Slot& s) const {
+        if (s.shape.type == ShapeType::Box) return glm::max(s.box.half, glm::vec3(kMinBulletExtent));
+        return glm::vec3(std::max(s.sphere.radius, kMinBulletExtent));
+    }
+
+    // Makes (or remakes, after a size change) the Bullet shape. True when it was replaced.
+    bool ensureBulletShape(Slot& s) {
+        const glm::vec3 size = bulletSizeOf(s);
+        if (s.btShape && size == s.bulletSize) return false;
+        if (s.shape.type == ShapeType::Box) {
+            auto box = std::make_unique<btBoxShape>(toBt(size));
+            const float smallest = std::min(size.x, std::min(size.y, size.z));
+            box->setMargin(std::min(kDefaultBoxMargin, smallest * 0.5f));
+            s.btShape = std::move(box);
+        } else {
+            s.btShape = std::make_unique<btSphereShape>(size.x);
+        }
+        s.bulletSize = size;
+        return true;
+    }
+
+    btTransform bulletTransform(const Slot& s) const {
+        const glm::vec3 c = s.shape.type == ShapeType::Box ? s.box.center : s.sphere.center;
+        return btTransform(toBt(s.pose.rotation), toBt(c));
+    }
+
+    // ---- Bullet objects
+
+    void applyBodyMass(Slot& s, btRigidBody& rb) {
+        btVector3 inertia(0, 0, 0);
+        const float m = std::max(s.body.mass, kMinMass);
+        s.btShape->calculateLocalInertia(m, inertia);
+        rb.setMassProps(m, inertia);
+        rb.updateInertiaTensor();
+        applyBodyGravity(s, rb);
+    }
+    void applyBodyGravity(Slot& s, btRigidBody& rb) {
+        if (s.body.useGravity) {
+            rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            rb.setGravity(world.getGravity());
+        } else {
+            rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            rb.setGravity(btVector3(0, 0, 0));
+        }
+    }
+
+    int collisionFlags(const Slot& s) const {
+        int flags = s.isDynamic() ? 0 : btCollisionObject::CF_STATIC_OBJECT;
+        if (s.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        return flags;
+    }
+
+    // Creates the Bullet object of the slot's current kind (static collider or dynamic body).
+    void buildObject(uint32_t i) {
+        Slot& s = slots[i];
+        ensureBulletShape(s);
+        if (s.isDynamic()) {
+            btRigidBody::btRigidBodyConstructionInfo info(std::max(s.body.mass, kMinMass), nullptr,
+                                                          s.btShape.get());
+            auto rb = std::make_unique<btRigidBody>(info);
+            rb->setDamping(kLinearDamping, kAngularDamping);
+            s.object = std::move(rb);
+            applyBodyMass(s, *btRigidBody::upcast(s.object.get()));
+        } else {
+            s.object = std::make_unique<btCollisionObject>();
+            s.object->setCollisionShape(s.btShape.get());
+        }
+        s.object->setUserIndex(static_cast<int>(i));
+        s.object->setCollisionFlags(collisionFlags(s));
+    }
+
+    // Gives the slot a broadphase proxy (and a place in the solver for a dynamic body). Only dynamic
+    // bodies enter Bullet's object list; static colliders get a bare proxy in the same tree, where
+    // the solver still finds them through the pairs, but no per-step loop visits them.
+    void attach(uint32_t i) {
+        Slot& s = slots[i];
+        if (s.attached) return;
+        if (!s.object) buildObject(i);
+        const btTransform t = bulletTransform(s);
+        if (btRigidBody* rb = s.rigid()) {
+            rb->setCenterOfMassTransform(t);
+            world.addRigidBody(rb);
+            rb->activate(true);
+        } else {
+            s.object->setWorldTransform(t);
+            s.object->setInterpolationWorldTransform(t);
+            // Like a static body of Bullet's own: asleep, so that resting bodies skip it.
+            s.object->setActivationState(ISLAND_SLEEPING);
+            btVector3 mn, mx;
+            s.btShape->getAabb(t, mn, mx);
+            s.object->setBroadphaseHandle(broadphase.createProxy(mn, mx, s.btShape->getShapeType(), s.object.get(),
+                                                                 btBroadphaseProxy::StaticFilter,
+                                                                 btBroadphaseProxy::AllFilter, &dispatcher));
+        }
+        s.attached = true;
+        proxiesChanged = true;
+    }
+
+    void detach(uint32_t i) {
+        Slot& s = slots[i];
+        if (!s.attached) return;
+        if (btRigidBody* rb = s.rigid()) {
+            world.removeRigidBody(rb);
+        } else if (btBroadphaseProxy* proxy = s.object->getBroadphaseHandle()) {
+            broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher);
+            broadphase.destroyProxy(proxy, &dispatcher);
+            s.object->setBroadphaseHandle(nullptr);
+        }
+        s.attached = false;
+        proxiesChanged = true;
+    }
+
+    // Re-pairs the slot after a change of what it may collide with.
+    void reattach(uint32_t i) {
+        if (!slots[i].attached) return;
+        detach(i);
+        attach(i);
+    }
+
+    // Switches the slot between static collider and dynamic body, keeping the pose.
+    void rebuild(uint32_t i) {
+        Slot& s = slots[i];
+        const bool wasAttached = s.attached;
+        flushOne(i);
+        detach(i);
+        s.object.reset();
+        removeFromDynamicList(i);
+        if (s.isDynamic()) dynamicList.push_back(i);
+        buildObject(i);
+        if (wasAttached) attach(i);
+        markContactDirty(i);
+    }
+
+    void removeFromDynamicList(uint32_t i) {
+        auto it = std::find(dynamicList.begin(), dynamicList.end(), i);
+        if (it != dynamicList.end()) {
+            *it = dynamicList.back();
+            dynamicList.pop_back();
+        }
+    }
+
+    // ---- pushing moves
+
+    void flushOne(uint32_t i) {
+        Slot& s = slots[i];
+        if (!s.dirty) return;
+        s.dirty = false;
+        computeWorldShape(s);
+        if (ensureBulletShape(s) && s.object) {
+            s.object->setCollisionShape(s.btShape.get());
+            if (btRigidBody* rb = s.rigid()) applyBodyMass(s, *rb);
+        }
+        if (s.attached) {
+            const btTransform t = bulletTransform(s);
+            if (btRigidBody* rb = s.rigid()) {
+                rb->setCenterOfMassTransform(t);
+                rb->activate(true);
+            } else {
+                s.object->setWorldTransform(t);
+                s.object->setInterpolationWorldTransform(t);
+            }
+            world.updateSingleAabb(s.object.get());
+            proxiesChanged = true;
+        }
+        markContactDirty(i);
+    }
+
+    void flush() {
+        // flushOne never adds to dirtyList, so indexing stays valid.
+        for (size_t k = 0; k < dirtyList.size(); ++k) {
+            const uint32_t i = dirtyList[k];
+            if (slots[i].alive) flushOne(i);
+        }
+        dirtyList.clear();
+    }
+
+    // ---- contacts
+
+    void unlinkAll(uint32_t i) {
+        Slot& s = slots[i];
+        for (uint32_t p : s.contacts) {
+            auto& other = slots[p].contacts;
+            other.erase(std::remove(other.begin(), other.end(), i), other.end());
+        }
+        s.contacts.clear();
+    }
+
+    bool overlaps(const Slot& a, const Slot& b) const {
+        if (a.shape.type == ShapeType::Sphere) {
+            return b.shape.type == ShapeType::Sphere ? geom::overlap(a.sphere, b.sphere)
+                                                     : geom::overlap(a.sphere, b.box);
+        }
+        return b.shape.type == ShapeType::Sphere ? geom::overlap(b.sphere, a.box) : geom::overlap(a.box, b.box);
+    }
+
+    struct AabbCollector : btBroadphaseAabbCallback {
+        const Impl* impl = nullptr;
+        std::vector<uint32_t>* out = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            out->push_back(impl->indexOf(proxy));
+            return true;
+        }
+    };
+
+    // Attached slots whose tree bounds meet the box, sorted by creation order.
+    void collect(glm::vec3 mn, glm::vec3 mx, std::vector<uint32_t>& out) {
+        out.clear();
+        AabbCollector cb;
+        cb.impl = this;
+        cb.out = &out;
+        broadphase.aabbTest(toBt(mn), toBt(mx), cb);
+        std::sort(out.begin(), out.end(), [this](uint32_t a, uint32_t b) { return slots[a].seq < slots[b].seq; });
+    }
+
+    void checkContacts(uint32_t i, std::vector<TriggerEnter>& enters) {
+        Slot& s = slots[i];
+        collect(s.aabbMin, s.aabbMax, candidates);
+        touching.clear();
+        for (uint32_t c : candidates) {
+            if (c == i) continue;
+            const Slot& o = slots[c];
+            if (!s.trigger && !o.trigger) continue;
+            if (!collides(s.layer, o.layer)) continue;
+            if (overlaps(s, o)) touching.push_back(c);
+        }
+        // Pairs that separated (or stopped being trigger pairs) are forgotten, so they may enter again.
+        for (size_t k = s.contacts.size(); k-- > 0;) {
+            const uint32_t p = s.contacts[k];
+            if (std::find(touching.begin(), touching.end(), p) != touching.end()) continue;
+            auto& other = slots[p].contacts;
+            other.erase(std::remove(other.begin(), other.end(), i), other.end());
+            s.contacts.erase(s.contacts.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        for (uint32_t c : touching) {
+            if (std::find(s.contacts.begin(), s.contacts.end(), c) != s.contacts.end()) continue;
+            s.contacts.push_back(c);
+            slots[c].contacts.push_back(i);
+            enters.push_back(TriggerEnter{handleOf(i), handleOf(c)});
+        }
+    }
+
+    // Closest exact hit among the leaves that the ray's path crosses in the tree.
+    struct RayCollector : btBroadphaseRayCallback {
+        const Impl* impl = nullptr;
+        glm::vec3 origin{0.0f};
+        glm::vec3 dir{0.0f};
+        float maxDistance = 0.0f;
+        uint32_t mask = 0;
+        bool found = false;
+        uint32_t best = 0;
+        geom::RayHit bestHit;
+
+        bool process(const btBroadphaseProxy* proxy) override {
+            const uint32_t i = impl->indexOf(proxy);
+            const Slot& s = impl->slots[i];
+            if (((mask >> s.layer) & 1u) == 0) return true;
+            const std::optional<geom::RayHit> hit = s.shape.type == ShapeType::Box
+                                                        ? geom::rayBox(origin, dir, maxDistance, s.box)
+                                                        : geom::raySphere(origin, dir, maxDistance, s.sphere);
+            if (!hit) return true;
+            if (!found || hit->distance < bestHit.distance ||
+                (hit->distance == bestHit.distance && s.seq < impl->slots[best].seq)) {
+                found = true;
+                best = i;
+                bestHit = *hit;
+            }
+            return true;
+        }
+    };
+
+    // Colliders of the mask that overlap the sphere, in creation order, into `out`; without `out`,
+    // stops at the first. True when there was one.
+    bool sphereQuery(glm::vec3 center, float radius, uint32_t mask, std::vector<ColliderHandle>* out) {
+        if (!(radius >= 0.0f) || mask == 0) return false;
+        flush();
+        const geom::Sphere probe{center, radius};
+        collect(center - glm::vec3(radius), center + glm::vec3(radius), candidates);
+        bool any = false;
+        for (uint32_t i : candidates) {
+            const Slot& s = slots[i];
+            if (((mask >> s.layer) & 1u) == 0) continue;
+            const bool hit =
+                s.shape.type == ShapeType::Box ? geom::overlap(probe, s.box) : geom::overlap(probe, s.sphere);
+            if (!hit) continue;
+            any = true;
+            if (!out) break;
+            out->push_back(handleOf(i));
+        }
+        return any;
+    }
+
+    void computeContacts(std::vector<TriggerEnter>& enters) {
+        enters.clear();
+        for (size_t k = 0; k < contactDirtyList.size(); ++k) {
+            const uint32_t i = contactDirtyList[k];
+            Slot& s = slots[i];
+            if (!s.alive || !s.contactDirty) continue;
+            s.contactDirty = false;
+            if (!s.attached) continue;
+            checkContacts(i, enters);
+        }
+        contactDirtyList.clear();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(gravity_)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+ColliderHandle PhysicsWorld::createCollider(const ColliderShape& shape, const ColliderPose& pose, int32_t layer,
+                                            bool isTrigger, void* userData) {
+    Impl& w = *impl_;
+    uint32_t i;
+    if (!w.freeSlots.empty()) {
+        i = w.freeSlots.back();
+        w.freeSlots.pop_back();
+    } else {
+        i = static_cast<uint32_t>(w.slots.size());
+        w.slots.emplace_back();
+    }
+    Impl::Slot& s = w.slots[i];
+    const uint32_t generation = s.generation;
+    s = Impl::Slot{};
+    s.generation = generation;
+    s.alive = true;
+    s.seq = w.nextSeq++;
+    s.shape = shape;
+    s.pose = pose;
+    s.layer = (layer >= 0 && layer < kLayerCount) ? layer : 0;
+    s.trigger = isTrigger;
+    s.user = userData;
+    w.computeWorldShape(s);
+    w.attach(i);
+    w.markContactDirty(i);
+    ++liveCount_;
+    return w.handleOf(i);
+}
+
+void PhysicsWorld::destroyCollider(ColliderHandle h) {
+    Impl& w = *impl_;
+    Impl::Slot* s = w.get(h);
+    if (!s) return;
+    w.detach(h.index);
+    w.unlinkAll(h.index);
+    w.removeFromDynamicList(h.index);
+    s->object.reset();
+    s->btShape.reset();
+    s->alive = false;
+    s->dirty = false;
+    s->contactDirty = false;
+    ++s->generation;
+    w.freeSlots.push_back(h.index);
+    --liveCount_;
+}
+
+bool PhysicsWorld::isValid(ColliderHandle h) const { return impl_->get(h) != nullptr; }
+
+void PhysicsWorld::setShape(ColliderHandle h, const ColliderShape& shape) {
+    Impl::Slot* s = impl_->get(h);
+    if (!s) return;
+    const ShapeType type = s->shape.type;
+    s->shape = shape;
+    s->shape.type = type;
+    impl_->markDirty(h.index);
+}
+
+ColliderShape PhysicsWorld::shape(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return s ? s->shape : ColliderShape{};
+}
+
+void PhysicsWorld::setPose(ColliderHandle h, const ColliderPose& pose) {
+    Impl::Slot* s = impl_->get(h);
+    if (!s || samePose(s->pose, pose)) return;
+    s->pose = pose;
+    impl_->markDirty(h.index);
+}
+
+ColliderPose PhysicsWorld::pose(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return s ? s->pose : ColliderPose{};
+}
+
+bool PhysicsWorld::setLayer(ColliderHandle h, int32_t layer) {
+    Impl::Slot* s = impl_->get(h);
+    if (!s || layer < 0 || layer >= kLayerCount) return false;
+    if (s->layer == layer) return true;
+    s->layer = layer;
+    impl_->reattach(h.index);
+    impl_->markContactDirty(h.index);
+    return true;
+}
+
+int32_t PhysicsWorld::layer(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return s ? s->layer : 0;
+}
+
+void PhysicsWorld::setEnabled(ColliderHandle h, bool enabled) {
+    Impl& w = *impl_;
+    Impl::Slot* s = w.get(h);
+    if (!s || s->enabled == enabled) return;
+    s->enabled = enabled;
+    if (enabled) {
+        w.flushOne(h.index);
+        w.attach(h.index);
+        w.markContactDirty(h.index);
+    } else {
+        w.detach(h.index);
+        w.unlinkAll(h.index);
+    }
+}
+
+bool PhysicsWorld::isEnabled(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return s && s->enabled;
+}
+
+void PhysicsWorld::setTrigger(ColliderHandle h, bool isTrigger) {
+    Impl& w = *impl_;
+    Impl::Slot* s = w.get(h);
+    if (!s || s->trigger == isTrigger) return;
+    s->trigger = isTrigger;
+    if (s->object) s->object->setCollisionFlags(w.collisionFlags(*s));
+    w.reattach(h.index);
+    w.markContactDirty(h.index);
+}
+
+bool PhysicsWorld::isTrigger(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return s && s->trigger;
+}
+
+void PhysicsWorld::setUserData(ColliderHandle h, void* userData) {
+    if (Impl::Slot* s = impl_->get(h)) s->user = userData;
+}
+
+void* PhysicsWorld::userData(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return s ? s->user : nullptr;
+}
+
+// ---- layer table
+
+void PhysicsWorld::setLayerCollisionMasks(const std::array<uint32_t, kLayerCount>& rows) {
+    Impl& w = *impl_;
+    std::array<uint32_t, kLayerCount> sym{};
+    for (int a = 0; a < kLayerCount; ++a)
+        for (int b = 0; b < kLayerCount; ++b)
+            if (((rows[a] >> b) & 1u) && ((rows[b] >> a) & 1u)) sym[a] |= 1u << b;
+    if (sym == w.layerRows) return;
+    w.layerRows = sym;
+    // Rare (scene load): re-pair everything and re-check every contact.
+    for (uint32_t i = 0; i < w.slots.size(); ++i) {
+        if (!w.slots[i].alive) continue;
+        w.reattach(i);
+        w.markContactDirty(i);
+    }
+}
+
+void PhysicsWorld::setLayerCollision(int32_t layerA, int32_t layerB, bool collide) {
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount) return;
+    std::array<uint32_t, kLayerCount> rows = impl_->layerRows;
+    if (collide) {
+        rows[layerA] |= 1u << layerB;
+        rows[layerB] |= 1u << layerA;
+    } else {
+        rows[layerA] &= ~(1u << layerB);
+        rows[layerB] &= ~(1u << layerA);
+    }
+    setLayerCollisionMasks(rows);
+}
+
+bool PhysicsWorld::layersCollide(int32_t layerA, int32_t layerB) const {
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount) return false;
+    return impl_->collides(layerA, layerB);
+}
+
+// ---- rigid bodies
+
+void PhysicsWorld::addRigidBody(ColliderHandle h, const RigidBodySettings& settings) {
+    Impl& w = *impl_;
+    Impl::Slot* s = w.get(h);
+    if (!s) return;
+    const bool wasDynamic = s->isDynamic();
+    s->hasBody = true;
+    s->body = settings;
+    if (wasDynamic != s->isDynamic()) {
+        w.rebuild(h.index);
+    } else if (btRigidBody* rb = s->rigid()) {
+        w.applyBodyMass(*s, *rb);
+    }
+}
+
+void PhysicsWorld::removeRigidBody(ColliderHandle h) {
+    Impl& w = *impl_;
+    Impl::Slot* s = w.get(h);
+    if (!s || !s->hasBody) return;
+    const bool wasDynamic = s->isDynamic();
+    s->hasBody = false;
+    if (wasDynamic) w.rebuild(h.index);
+}
+
+bool PhysicsWorld::hasRigidBody(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return s && s->hasBody;
+}
+
+void PhysicsWorld::setKinematic(ColliderHandle h, bool isKinematic) {
+    Impl& w = *impl_;
+    Impl::Slot* s = w.get(h);
+    if (!s || !s->hasBody || s->body.isKinematic == isKinematic) return;
+    s->body.isKinematic = isKinematic;
+    w.rebuild(h.index);
+}
+
+bool PhysicsWorld::isKinematic(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return s && s->hasBody && s->body.isKinematic;
+}
+
+void PhysicsWorld::setUseGravity(ColliderHandle h, bool useGravity) {
+    Impl& w = *impl_;
+    Impl::Slot* s = w.get(h);
+    if (!s || !s->hasBody) return;
+    s->body.useGravity = useGravity;
+    if (btRigidBody* rb = s->rigid()) {
+        w.applyBodyGravity(*s, *rb);
+        rb->activate(true);
+    }
+}
+
+void PhysicsWorld::setMass(ColliderHandle h, float mass) {
+    Impl& w = *impl_;
+    Impl::Slot* s = w.get(h);
+    if (!s || !s->hasBody) return;
+    s->body.mass = std::max(mass, kMinMass);
+    if (btRigidBody* rb = s->rigid()) w.applyBodyMass(*s, *rb);
+}
+
+float PhysicsWorld::mass(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return (s && s->hasBody) ? s->body.mass : 0.0f;
+}
+
+void PhysicsWorld::addImpulse(ColliderHandle h, glm::vec3 impulse) {
+    Impl::Slot* s = impl_->get(h);
+    if (!s) return;
+    if (btRigidBody* rb = s->rigid()) {
+        rb->applyCentralImpulse(toBt(impulse));
+        rb->activate(true);
+    }
+}
+
+void PhysicsWorld::addTorqueImpulse(ColliderHandle h, glm::vec3 torqueImpulse) {
+    Impl::Slot* s = impl_->get(h);
+    if (!s) return;
+    if (btRigidBody* rb = s->rigid()) {
+        rb->applyTorqueImpulse(toBt(torqueImpulse));
+        rb->activate(true);
+    }
+}
+
+glm::vec3 PhysicsWorld::linearVelocity(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    const btRigidBody* rb = s ? s->rigid() : nullptr;
+    return rb ? toGlm(rb->getLinearVelocity()) : glm::vec3(0.0f);
+}
+
+glm::vec3 PhysicsWorld::angularVelocity(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    const btRigidBody* rb = s ? s->rigid() : nullptr;
+    return rb ? toGlm(rb->getAngularVelocity()) : glm::vec3(0.0f);
+}
+
+// ---- stepping
+
+void PhysicsWorld::step(float dt) {
+    Impl& w = *impl_;
+    w.flush();
+    movedBodies_.clear();
+
+    bool anyAwake = false;
+    for (uint32_t i : w.dynamicList) {
+        Impl::Slot& s = w.slots[i];
+        s.wasAwake = s.attached && s.object->isActive();
+        anyAwake = anyAwake || s.wasAwake;
+    }
+    if (dt > 0.0f && anyAwake) {
+        // One step of exactly dt: the caller runs the fixed-step clock.
+        w.world.stepSimulation(dt, 0, dt);
+        w.proxiesChanged = false;
+        for (uint32_t i : w.dynamicList) {
+            Impl::Slot& s = w.slots[i];
+            // A body that fell asleep in this step still moved in it.
+            if (!s.wasAwake && !(s.attached && s.object->isActive())) continue;
+            const btTransform& t = s.object->getWorldTransform();
+            s.pose.rotation = normalizedOrIdentity(toGlm(t.getRotation()));
+            const glm::mat3 r = glm::mat3_cast(s.pose.rotation);
+            s.pose.position = toGlm(t.getOrigin()) - r * (s.pose.scale * s.shape.center);
+            w.computeWorldShape(s);
+            movedBodies_.push_back(w.handleOf(i));
+            w.markContactDirty(i);
+        }
+    } else if (w.proxiesChanged) {
+        // Nothing to simulate, but let the tree settle moved and new leaves into its static set.
+        w.broadphase.calculateOverlappingPairs(&w.dispatcher);
+        w.proxiesChanged = false;
+    }
+    w.computeContacts(triggerEnters_);
+}
+
+// ---- queries
+
+std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                                uint32_t layerMask) {
+    Impl& w = *impl_;
+    const float len = glm::length(direction);
+    if (!(len > 0.0f) || !std::isfinite(len) || !(maxDistance >= 0.0f) || layerMask == 0) return std::nullopt;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)) return std::nullopt;
+    w.flush();
+
+    Impl::RayCollector cb;
+    cb.impl = &w;
+    cb.origin = origin;
+    cb.dir = direction / len;
+    cb.maxDistance = maxDistance;
+    cb.mask = layerMask;
+    for (int k = 0; k < 3; ++k) {
+        cb.m_rayDirectionInverse[k] = cb.dir[k] == 0.0f ? BT_LARGE_FLOAT : 1.0f / cb.dir[k];
+        cb.m_signs[k] = cb.m_rayDirectionInverse[k] < 0.0f;
+    }
+    cb.m_lambda_max = std::min(maxDistance, 1e30f);
+    const float reach = std::min(maxDistance, 1e6f);
+    w.broadphase.rayTest(toBt(origin), toBt(origin + cb.dir * reach), cb);
+    if (!cb.found) return std::nullopt;
+    return RaycastHit{w.handleOf(cb.best), origin + cb.dir * cb.bestHit.distance, cb.bestHit.distance,
+                      cb.bestHit.normal};
+}
+
+bool PhysicsWorld::checkSphere(glm::vec3 center, float radius, uint32_t layerMask) {
+    return impl_->sphereQuery(center, radius, layerMask, nullptr);
+}
+
+std::vector<ColliderHandle> PhysicsWorld::overlapSphere(glm::vec3 center, float radius, uint32_t layerMask) {
+    std::vector<ColliderHandle> out;
+    impl_->sphereQuery(center, radius, layerMask, &out);
+    return out;
+}
+
+}  // namespace engine
