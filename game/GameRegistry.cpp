@@ -1,11 +1,15 @@
 #include "game/GameRegistry.h"
 
 #include "game/hook/Player.h"
+#include "game/state/GameManager.h"
+#include "game/state/SDKInit.h"
 #include "game/twohook/TwoHookPlayer.h"
 #include "game/ui/InGameUI.h"
 
 void registerGameComponents() {
     // One line per component type; each registers its own fields in its source file.
+    GameManager::registerType();
+    SDKInit::registerType();
     Player::registerType();
     TwoHookPlayer::registerType();
     InGameUI::registerType();
