@@ -188,4 +188,13 @@ MeshPtr makeSphere(int segments, int rings) {
     return m;
 }
 
+MeshPtr builtInMesh(const std::string& name) {
+    static const std::vector<std::pair<std::string, MeshPtr>> meshes = {
+        {"Box", makeBox()}, {"Plane", makePlane()}, {"Quad", makeQuad()}, {"Cylinder", makeCylinder()},
+        {"Sphere", makeSphere()}};
+    for (const auto& [n, m] : meshes)
+        if (n == name) return m;
+    return nullptr;
+}
+
 }  // namespace engine

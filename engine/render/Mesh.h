@@ -56,4 +56,8 @@ MeshPtr makeQuad();                                 // 1 x 1 in x/y, facing -z (
 MeshPtr makeCylinder(int segments = 24);            // radius 0.5, height 2 along y, with caps
 MeshPtr makeSphere(int segments = 24, int rings = 16);  // radius 0.5
 
+// One shared copy per process of each built-in shape, by name: "Box", "Plane", "Quad", "Cylinder",
+// "Sphere"; null for any other name. Objects that use these share one mesh and so batch together.
+MeshPtr builtInMesh(const std::string& name);
+
 }  // namespace engine

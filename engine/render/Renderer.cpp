@@ -448,10 +448,10 @@ void Renderer::drawBatch(const Batch& b, const FrameDesc&) {
     // With a repeating texture only the fraction of the offset matters; keeping it small keeps
     // precision while a scrolling offset grows without bound.
     if (!m.mainTexture || m.mainTexture->wrap == TextureWrap::Repeat) offset -= glm::floor(offset);
-    glUniform4f(meshProgram_["uColor"], m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform4f(meshProgram_["uColor"], m.color.x, m.color.y, m.color.z, m.color.w);
     glUniform4f(meshProgram_["uUvTransform"], m.mainTextureScale.x, m.mainTextureScale.y, offset.x, offset.y);
     const glm::vec3 emission = m.emissive() ? m.emissionColor : glm::vec3(0.0f);
-    glUniform3f(meshProgram_["uEmission"], emission.r, emission.g, emission.b);
+    glUniform3f(meshProgram_["uEmission"], emission.x, emission.y, emission.z);
     glUniform1f(meshProgram_["uBlend"], blend ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textureFor(m.mainTexture.get()));
@@ -483,8 +483,8 @@ void Renderer::drawOverlays(const FrameDesc& frame, const glm::mat4& viewProject
         data.reserve(order.size() * 8);
         for (size_t i : order) {
             const ParticleDraw& p = frame.particles[i];
-            data.insert(data.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g,
-                                     p.color.b, p.color.a});
+            data.insert(data.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.x, p.color.y,
+                                     p.color.z, p.color.w});
         }
         glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
@@ -569,7 +569,7 @@ FrameStats Renderer::render(const FrameDesc& frame, RenderTarget& target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer());
     glViewport(0, 0, target.width(), target.height());
     glDepthMask(GL_TRUE);
-    glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, 1.0f);
+    glClearColor(cam.clearColor.x, cam.clearColor.y, cam.clearColor.z, 1.0f);
     glClearDepthf(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);

@@ -6,9 +6,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/render/GlContext.h"
+#include "OffscreenGl.h"
 #include "engine/render/Image.h"
-#include "engine/render/Renderer.h"
 
 namespace engine {
 namespace {
@@ -21,23 +20,9 @@ glm::mat4 trs(glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f), glm::quat r
 
 class RendererTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        ContextOptions options;
-        options.width = kSize;
-        options.height = kSize;
-        options.offscreen = true;
-        context_ = GlContext::create(options, error_);
-        if (!context_) return;
-        renderer_ = Renderer::create(error_);
-    }
-    static void TearDownTestSuite() {
-        renderer_.reset();
-        context_.reset();
-    }
     void SetUp() override {
-        ASSERT_TRUE(context_) << "no offscreen GL context: " << error_;
-        ASSERT_TRUE(renderer_) << "renderer did not start: " << error_;
+        ASSERT_OFFSCREEN_GL();
+        renderer_ = rendertest::OffscreenGl::get().renderer.get();
         target_ = std::make_unique<RenderTarget>(kSize, kSize);
         ASSERT_TRUE(target_->complete());
         frame_.camera.position = {0, 0, -5};
@@ -53,18 +38,13 @@ protected:
         stats_ = renderer_->render(frame_, *target_);
         return target_->readPixels();
     }
-    static glm::ivec4 at(const Image& img, int x, int y) {
-        const uint8_t* p = img.pixel(x, y);
-        return {p[0], p[1], p[2], p[3]};
-    }
+    static glm::ivec4 at(const Image& img, int x, int y) { return rendertest::pixelAt(img, x, y); }
     void add(const MeshPtr& mesh, const MaterialPtr& mat, glm::mat4 model,
              const std::vector<float>* weights = nullptr) {
         frame_.items.push_back(DrawItem{mesh.get(), mat.get(), model, weights});
     }
 
-    static inline std::unique_ptr<GlContext> context_;
-    static inline std::unique_ptr<Renderer> renderer_;
-    static inline std::string error_;
+    Renderer* renderer_ = nullptr;
     std::unique_ptr<RenderTarget> target_;
     FrameDesc frame_;
     FrameStats stats_;
@@ -86,17 +66,17 @@ void buildReferenceScene(FrameDesc& f, std::vector<MaterialPtr>& keep, std::vect
         keep.push_back(makeMaterial("m", c));
         return keep.back().get();
     };
-    const Material* ground = mat({0.55f, 0.55f, 0.5f, 1});
-    const Material* red = mat({0.9f, 0.15f, 0.1f, 1});
-    Material* glow = const_cast<Material*>(mat({0.1f, 0.6f, 0.15f, 1}));
+    Material* ground = mat({0.55f, 0.55f, 0.5f, 1});
+    Material* red = mat({0.9f, 0.15f, 0.1f, 1});
+    Material* glow = mat({0.1f, 0.6f, 0.15f, 1});
     glow->emissionColor = {0.4f, 0.4f, 0.1f};
     glow->enableKeyword("_EMISSION");
-    Material* tiled = const_cast<Material*>(mat({1, 1, 1, 1}));
+    Material* tiled = mat({1, 1, 1, 1});
     tiled->mainTexture = makeCheckerTexture(16, 2, {0.95f, 0.85f, 0.2f, 1}, {0.2f, 0.2f, 0.8f, 1});
     tiled->mainTexture->filter = TextureFilter::Nearest;
     tiled->mainTextureScale = {2.0f, 2.0f};
     tiled->mainTextureOffset = {0.25f, 0.0f};
-    Material* glass = const_cast<Material*>(mat({0.9f, 0.9f, 1.0f, 0.45f}));
+    Material* glass = mat({0.9f, 0.9f, 1.0f, 0.45f});
     glass->renderQueue = 3002;
     f.items = {
         {plane.get(), ground, trs({0, -0.5f, 3}, glm::vec3(0.6f)), nullptr},
@@ -176,9 +156,9 @@ TEST_F(RendererTest, LowerQueuesDrawFirstAndBlendedQueuesOverlay) {
     add(quad_, halfWhite, trs({0, 0, 0}, glm::vec3(20)));
     add(quad_, opaqueBlue, trs({0, 0, 2}, glm::vec3(20)));
     const glm::ivec4 mixed = at(draw(), 64, 64);
-    EXPECT_NEAR(mixed.r, 128, 2);
-    EXPECT_NEAR(mixed.b, 255, 1);
-    EXPECT_EQ(mixed.a, 255);  // captured frames stay opaque
+    EXPECT_NEAR(mixed.x, 128, 2);
+    EXPECT_NEAR(mixed.z, 255, 1);
+    EXPECT_EQ(mixed.w, 255);  // captured frames stay opaque
 }
 
 TEST_F(RendererTest, EmissionKeywordAddsItsColour) {
@@ -188,8 +168,8 @@ TEST_F(RendererTest, EmissionKeywordAddsItsColour) {
     const glm::ivec4 plain = at(draw(), 64, 64);
     m->enableKeyword("_EMISSION");
     const glm::ivec4 glowing = at(draw(), 64, 64);
-    EXPECT_NEAR(glowing.r - plain.r, 128, 2);
-    EXPECT_EQ(glowing.g, plain.g);
+    EXPECT_NEAR(glowing.x - plain.x, 128, 2);
+    EXPECT_EQ(glowing.y, plain.y);
     m->disableKeyword("_EMISSION");
     EXPECT_EQ(at(draw(), 64, 64), plain);
 }
@@ -202,7 +182,7 @@ TEST_F(RendererTest, MainTextureOffsetAndTilingMoveThePattern) {
     add(quad_, m, trs({0, 0, 0}, glm::vec3(5.0f)));
     frame_.light.ambient = glm::vec3(1.0f);
     frame_.light.intensity = 0.0f;
-    auto sample = [&](int y) { return at(draw(), 64, y).r; };
+    auto sample = [&](int y) { return at(draw(), 64, y).x; };
     // The quad spans about y 9..119; y 90 is in its lower half, y 40 in its upper half.
     EXPECT_EQ(sample(90), 255);
     EXPECT_EQ(sample(40), 0);
@@ -251,12 +231,12 @@ TEST_F(RendererTest, BlendShapeWeightsDeformTheirItemOnly) {
     Image img = draw();
     EXPECT_EQ(stats_.drawCalls, 2);  // the deformed one cannot share the instanced call
     // Upper quad is 1 wide (about 22 px), lower 5 wide.
-    EXPECT_EQ(at(img, 64 + 30, 64 - 11).r, 0);
-    EXPECT_EQ(at(img, 64 + 30, 64 + 11).r, 255);
+    EXPECT_EQ(at(img, 64 + 30, 64 - 11).x, 0);
+    EXPECT_EQ(at(img, 64 + 30, 64 + 11).x, 255);
     frame_.items[1].blendShapeWeights = &half;  // 3 wide: about 33 px from the centre
     img = draw();
-    EXPECT_EQ(at(img, 64 + 30, 64 + 11).r, 255);
-    EXPECT_EQ(at(img, 64 + 40, 64 + 11).r, 0);
+    EXPECT_EQ(at(img, 64 + 30, 64 + 11).x, 255);
+    EXPECT_EQ(at(img, 64 + 40, 64 + 11).x, 0);
     frame_.items[1].blendShapeWeights = &none;
     draw();
     EXPECT_EQ(stats_.drawCalls, 1);  // all-zero weights batch with the rest again
@@ -269,7 +249,7 @@ TEST_F(RendererTest, LabelsDrawTheirTextAndAreCachedPerString) {
     Image img = draw();
     int red = 0;
     for (int y = 40; y < 88; ++y)
-        for (int x = 30; x < 98; ++x) red += at(img, x, y).r > 128 && at(img, x, y).g < 64;
+        for (int x = 30; x < 98; ++x) red += at(img, x, y).x > 128 && at(img, x, y).y < 64;
     EXPECT_GT(red, 100);
     EXPECT_EQ(at(img, 5, 5), glm::ivec4(0, 0, 0, 255));
     EXPECT_EQ(stats_.labels, 1);
@@ -294,9 +274,9 @@ TEST_F(RendererTest, ParticlesAreSoftDiscsOfTheirColour) {
     EXPECT_EQ(stats_.particles, 2);
     EXPECT_EQ(stats_.drawCalls, 1);
     EXPECT_EQ(at(img, 64, 64), glm::ivec4(0, 255, 0, 255));
-    EXPECT_EQ(at(img, 64 + 10, 64 + 10).g, 0);  // a disc, not a square: the corner is empty
+    EXPECT_EQ(at(img, 64 + 10, 64 + 10).y, 0);  // a disc, not a square: the corner is empty
     const glm::ivec4 half = at(img, 64 + 33, 64);
-    EXPECT_NEAR(half.b, 128, 2);
+    EXPECT_NEAR(half.z, 128, 2);
 }
 
 TEST_F(RendererTest, ChangedAssetsAreUploadedAgain) {
