@@ -89,6 +89,10 @@ void TweenSequence::tick(float dt) {
         if (items_[i].done) continue;
         if (now < items_[i].start) break;
         Item& item = items_[i];
+        if (item.move.alive && !item.move.alive()) {
+            killed_ = true;
+            return;
+        }
         if (!item.started) {
             item.started = true;
             if (item.move.from) {

@@ -26,6 +26,9 @@ struct MoveTween {
     Ease ease = Ease::Linear;
     std::optional<glm::vec3> from;
     std::function<void()> onComplete;  // runs once, right after the move has set `to`
+    // Optional: when it turns false (the moved object is gone), the sequence holding the move is
+    // killed the next time the move is due, before it touches anything.
+    std::function<bool()> alive;
 };
 
 // A timeline of moves and calls. `append` places an item after everything so far,
