@@ -1,5 +1,8 @@
 // Frame time for a level-sized crowd of blocks: 5,000 boxes in 8 colours at 540x960, offscreen.
-// Reports draw calls per frame; the frame ends with a read-back so the GPU work is inside the timing.
+// Reports draw calls per frame. Each frame ends with glFinish (or a read-back of the pixels, as a
+// screenshot does) so the GPU work is inside the timing. A third case times the walk over a scene of
+// 5,000 block objects that builds the frame.
+#include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,14 +11,17 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Scene.h"
 #include "engine/render/GlContext.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneRender.h"
 
 namespace {
 
 using namespace engine;
 
-struct Scene {
+struct BoxFrame {
     std::unique_ptr<GlContext> context;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<RenderTarget> target;
@@ -24,7 +30,7 @@ struct Scene {
     FrameDesc frame;
 };
 
-bool setUp(Scene& s, int boxes, benchmark::State& state) {
+bool setUp(BoxFrame& s, int boxes, benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ContextOptions options;
     options.offscreen = true;
@@ -51,18 +57,51 @@ bool setUp(Scene& s, int boxes, benchmark::State& state) {
 }
 
 void BM_InstancedBoxes(benchmark::State& state) {
-    Scene s;
+    BoxFrame s;
     if (!setUp(s, static_cast<int>(state.range(0)), state)) return;
+    const bool capture = state.range(1) != 0;
     FrameStats stats;
     for (auto _ : state) {
         stats = s.renderer->render(s.frame, *s.target);
-        Image pixels = s.target->readPixels();
-        benchmark::DoNotOptimize(pixels.rgba.data());
+        if (capture) {
+            Image pixels = s.target->readPixels();
+            benchmark::DoNotOptimize(pixels.rgba.data());
+        } else {
+            glFinish();
+        }
     }
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["instances"] = stats.instances;
     state.counters["triangles"] = stats.triangles;
 }
-BENCHMARK(BM_InstancedBoxes)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InstancedBoxes)
+    ->ArgNames({"boxes", "capture"})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Building the frame from scene objects: visiting 5,000 active blocks with a mesh renderer each.
+void BM_CollectScene(benchmark::State& state) {
+    engine::Scene scene("bench");
+    MeshPtr box = builtInMesh("Box");
+    std::vector<MaterialPtr> materials;
+    for (int c = 0; c < 8; ++c) materials.push_back(makeMaterial("block"));
+    GameObject* wall = scene.createObject("wall");
+    for (int i = 0; i < state.range(0); ++i) {
+        GameObject* o = scene.createObject("block", wall);
+        o->setLocalPosition({float(i % 25) * 0.3f, float((i / 25) % 20) * 0.3f, float(i / 500) * 0.3f});
+        auto* r = o->addComponent<MeshRenderer>();
+        r->mesh = box;
+        r->setSharedMaterial(materials[static_cast<size_t>(i % 8)]);
+    }
+    FrameDesc frame;
+    for (auto _ : state) {
+        collectScene(scene, frame);
+        benchmark::DoNotOptimize(frame.items.data());
+    }
+    state.counters["items"] = static_cast<double>(frame.items.size());
+}
+BENCHMARK(BM_CollectScene)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -87,7 +87,7 @@ void buildReferenceScene(FrameDesc& f, std::vector<MaterialPtr>& keep, std::vect
         {sphere.get(), glass, trs({0.7f, 0.2f, -1.2f}, glm::vec3(0.9f)), nullptr},
     };
     f.particles = {{{-0.7f, 1.0f, -0.5f}, {1.0f, 0.6f, 0.1f, 0.9f}, 0.5f}};
-    f.labels = {{"25", {0.0f, 1.05f, 0.5f}, {1, 1, 1, 1}, 0.6f, ""}};
+    f.labels = {{"25", {0.0f, 1.2f, 0.5f}, {1, 1, 1, 1}, 0.9f, ""}};
 }
 
 TEST_F(RendererTest, ReferenceSceneMatchesCommittedPicture) {
@@ -109,15 +109,16 @@ TEST_F(RendererTest, ReferenceSceneMatchesCommittedPicture) {
     Image expected;
     ASSERT_TRUE(readPng(reference, expected, error))
         << error << " (run with HOOKRUN_UPDATE_REFERENCE=1 to create it)";
-    // Tolerance: a pixel counts as different when a channel is off by more than 8 of 255; at most 1 % of
-    // the pixels may differ. That absorbs rasteriser and font-hinting changes between driver versions,
-    // and still catches a missing object, a wrong colour, a lost texture offset or label.
+    // Tolerance: a pixel counts as different when a channel is off by more than 8 of 255; at most 0.3 %
+    // of the pixels (49 of 16384) may differ. That absorbs edge pixels that move with a rasteriser or
+    // font-hinting change, and still catches a missing object, a wrong colour, a lost texture offset,
+    // emission or render queue, or one changed digit of the label (0.6 %).
     const float differing = differingPixelFraction(first, expected, 8);
-    if (differing > 0.01f) {
+    if (differing > 0.003f) {
         std::string ignored;
         (void)writePng("reference_scene_actual.png", first, ignored);
     }
-    EXPECT_LE(differing, 0.01f) << "rendered frame differs from " << reference
+    EXPECT_LE(differing, 0.003f) << "rendered frame differs from " << reference
                                 << " (written to reference_scene_actual.png in the test's working directory)";
 }
 
