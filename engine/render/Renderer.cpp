@@ -1,7 +1,6 @@
 #include "engine/render/Renderer.h"
 
 #include <GLES3/gl3.h>
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,8 @@
 
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -320,7 +321,7 @@ Renderer::~Renderer() {
 void Renderer::report(const std::string& problem) {
     if (std::find(problems_.begin(), problems_.end(), problem) != problems_.end()) return;
     problems_.push_back(problem);
-    SDL_LogError(SDL_LOG_CATEGORY_RENDER, "%s", problem.c_str());
+    Log::error("render: " + problem);
 }
 
 Renderer::GpuMesh* Renderer::meshFor(const Mesh& mesh) {
