@@ -1,0 +1,198 @@
+#include "engine/render/RenderAssets.h"
+
+#include <initializer_list>
+
+#include "engine/render/AssetFields.h"
+
+namespace engine {
+namespace {
+
+// Reports fields that the definition has but the kind does not know.
+bool onlyKnownFields(const nlohmann::json& def, std::initializer_list<const char*> known, const std::string& what,
+                     SceneReader& r) {
+    if (!def.is_object()) {
+        r.fail(what + " definition (an object)", def);
+        return false;
+    }
+    bool ok = true;
+    for (const auto& [key, value] : def.items()) {
+        bool found = false;
+        for (const char* k : known) found = found || key == k;
+        if (!found) {
+            std::string list;
+            for (const char* k : known) list += (list.empty() ? "\"" : ", \"") + std::string(k) + "\"";
+            r.failText(what + " field among " + list, "\"" + key + "\"");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Passes everything to the scene's reader, with the field named in front of what was expected.
+class FieldPrefix : public FieldReader {
+public:
+    FieldPrefix(SceneReader& inner, std::string field) : inner_(inner), field_(std::move(field)) {}
+    void fail(const std::string& expected, const nlohmann::json& found) override {
+        inner_.fail(field_ + ": " + expected, found);
+    }
+    GameObject* resolveObject(const nlohmann::json& ref) override { return inner_.resolveObject(ref); }
+    Component* resolveComponent(const nlohmann::json& ref, const std::string& wanted,
+                                const std::function<bool(const Component*)>& accepts) override {
+        return inner_.resolveComponent(ref, wanted, accepts);
+    }
+    std::shared_ptr<void> resolveAsset(std::type_index type, const std::string& kind,
+                                       const nlohmann::json& ref) override {
+        return inner_.resolveAsset(type, kind, ref);
+    }
+
+private:
+    SceneReader& inner_;
+    std::string field_;
+};
+
+// Reads def[key] into `out` with the field type's codec when present; messages name the field.
+template <class T>
+void optional(const nlohmann::json& def, const char* key, T& out, const std::string& what, SceneReader& r) {
+    auto it = def.find(key);
+    if (it == def.end()) return;
+    FieldPrefix prefixed(r, what + " field \"" + key + "\"");
+    FieldCodec<T>::read(*it, out, prefixed);
+}
+
+bool readWrapFilter(const nlohmann::json& def, Texture& t, const std::string& what, SceneReader& r) {
+    std::string wrap = "repeat", filter = "linear";
+    optional(def, "wrap", wrap, what, r);
+    optional(def, "filter", filter, what, r);
+    bool ok = true;
+    if (wrap == "repeat" || wrap == "clamp") {
+        t.wrap = wrap == "repeat" ? TextureWrap::Repeat : TextureWrap::Clamp;
+    } else {
+        r.fail(what + " field \"wrap\": \"repeat\" or \"clamp\"", def["wrap"]);
+        ok = false;
+    }
+    if (filter == "linear" || filter == "nearest") {
+        t.filter = filter == "linear" ? TextureFilter::Linear : TextureFilter::Nearest;
+    } else {
+        r.fail(what + " field \"filter\": \"linear\" or \"nearest\"", def["filter"]);
+        ok = false;
+    }
+    return ok;
+}
+
+// The two-colour patterns take the same parameters.
+template <class Make>
+TexturePtr pattern(const nlohmann::json& p, const char* countKey, const std::string& what, SceneReader& r,
+                   Make make) {
+    if (!onlyKnownFields(p, {"size", "a", "b", countKey}, what, r)) return nullptr;
+    int32_t size = 64, count = 8;
+    glm::vec4 a{1, 1, 1, 1}, b{0, 0, 0, 1};
+    optional(p, "size", size, what, r);
+    optional(p, countKey, count, what, r);
+    optional(p, "a", a, what, r);
+    optional(p, "b", b, what, r);
+    if (size < 1 || size > 4096 || count < 1 || count > size) {
+        r.failText(what + ": size from 1 to 4096 and " + countKey + " from 1 to size",
+                   std::to_string(size) + " and " + std::to_string(count));
+        return nullptr;
+    }
+    return make(size, count, a, b);
+}
+
+}  // namespace
+
+TexturePtr loadTextureAsset(const std::string& name, const nlohmann::json& def, SceneReader& r) {
+    const std::string what = "texture \"" + name + "\"";
+    if (!onlyKnownFields(def, {"file", "solid", "checker", "stripes", "wrap", "filter"}, what, r)) return nullptr;
+    const int sources = int(def.contains("file")) + int(def.contains("solid")) + int(def.contains("checker")) +
+                        int(def.contains("stripes"));
+    if (sources != 1) {
+        r.failText(what + ": exactly one of \"file\", \"solid\", \"checker\", \"stripes\"",
+                   std::to_string(sources) + " of them");
+        return nullptr;
+    }
+    TexturePtr t;
+    if (def.contains("file")) {
+        const std::optional<std::filesystem::path> path = r.resolvePath(def["file"]);
+        if (!path) return nullptr;  // resolvePath reported why
+        std::string error;
+        t = loadTexture(path->string(), error);
+        if (!t) {
+            r.failText(what + ": a readable PNG file", error);
+            return nullptr;
+        }
+    } else if (def.contains("solid")) {
+        glm::vec4 c{1.0f};
+        if (!FieldCodec<glm::vec4>::parse(def["solid"], c)) {
+            r.fail(what + " field \"solid\": array of 4 numbers", def["solid"]);
+            return nullptr;
+        }
+        t = makeSolidTexture(c);
+    } else if (def.contains("checker")) {
+        t = pattern(def["checker"], "cells", what + " checker", r, makeCheckerTexture);
+    } else {
+        t = pattern(def["stripes"], "bands", what + " stripes", r, makeStripeTexture);
+    }
+    if (!t || !readWrapFilter(def, *t, what, r)) return nullptr;
+    t->name = name;
+    return t;
+}
+
+MeshPtr loadMeshAsset(const std::string& name, const nlohmann::json& def, SceneReader& r) {
+    const std::string what = "mesh \"" + name + "\"";
+    if (!onlyKnownFields(def, {"builtin", "blendShapes"}, what, r)) return nullptr;
+    std::string builtin;
+    optional(def, "builtin", builtin, what, r);
+    MeshPtr base = builtInMesh(builtin);
+    if (!base) {
+        r.fail(what + " field \"builtin\": one of \"Box\", \"Plane\", \"Quad\", \"Cylinder\", \"Sphere\"",
+               def.contains("builtin") ? def["builtin"] : nlohmann::json());
+        return nullptr;
+    }
+    auto shapes = def.find("blendShapes");
+    if (shapes == def.end()) return base;  // plain built-ins stay shared, so their objects batch together
+    if (!shapes->is_array()) {
+        r.fail(what + " field \"blendShapes\": array of blend shapes", *shapes);
+        return nullptr;
+    }
+    auto mesh = std::make_shared<Mesh>(*base);
+    mesh->name = name;
+    for (size_t i = 0; i < shapes->size(); ++i) {
+        const nlohmann::json& s = (*shapes)[i];
+        const std::string shapeWhat = what + " blend shape " + std::to_string(i);
+        if (!onlyKnownFields(s, {"name", "scale", "offset"}, shapeWhat, r)) return nullptr;
+        BlendShape shape;
+        shape.name = "shape" + std::to_string(i);
+        glm::vec3 scale{1.0f}, offset{0.0f};
+        optional(s, "name", shape.name, shapeWhat, r);
+        optional(s, "scale", scale, shapeWhat, r);
+        optional(s, "offset", offset, shapeWhat, r);
+        for (const glm::vec3& p : mesh->positions) shape.positionDeltas.push_back(p * (scale - 1.0f) + offset);
+        mesh->blendShapes.push_back(std::move(shape));
+    }
+    return r.failed() ? nullptr : mesh;  // failed() also counts earlier problems: the load is rejected anyway
+}
+
+MaterialPtr loadMaterialAsset(const std::string& name, const nlohmann::json& def, SceneReader& r) {
+    const std::string what = "material \"" + name + "\"";
+    if (!onlyKnownFields(def,
+                         {"color", "mainTexture", "mainTextureOffset", "mainTextureScale", "emissionColor", "keywords",
+                          "renderQueue"},
+                         what, r))
+        return nullptr;
+    auto m = std::make_shared<Material>(name);
+    optional(def, "color", m->color, what, r);
+    optional(def, "mainTextureOffset", m->mainTextureOffset, what, r);
+    optional(def, "mainTextureScale", m->mainTextureScale, what, r);
+    optional(def, "emissionColor", m->emissionColor, what, r);
+    optional(def, "renderQueue", m->renderQueue, what, r);
+    std::vector<std::string> keywords;
+    optional(def, "keywords", keywords, what, r);
+    for (const std::string& k : keywords) m->enableKeyword(k);
+    if (auto tex = def.find("mainTexture"); tex != def.end()) {
+        if (tex->is_object()) m->mainTexture = loadTextureAsset(name + " mainTexture", *tex, r);
+        else optional(def, "mainTexture", m->mainTexture, what, r);
+    }
+    return r.failed() ? nullptr : m;
+}
+
+}  // namespace engine
