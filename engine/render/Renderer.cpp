@@ -602,7 +602,8 @@ FrameStats Renderer::render(const FrameDesc& frame, RenderTarget& target) {
         } else {
             const auto mat = materialRank.emplace(it.material, static_cast<uint32_t>(materialRank.size())).first->second;
             const auto mesh = meshRank.emplace(it.mesh, static_cast<uint32_t>(meshRank.size())).first->second;
-            e.group = (static_cast<uint64_t>(mat) << 32) | mesh;
+            // Mirrored items use the other winding, so they sit apart from the rest of their batch.
+            e.group = (static_cast<uint64_t>(mat) << 33) | (static_cast<uint64_t>(mesh) << 1) | (e.mirror ? 1u : 0u);
         }
         entries.push_back(e);
     }

@@ -133,6 +133,11 @@ TEST_F(RendererTest, SameMeshAndMaterialDrawAsOneInstancedCall) {
     EXPECT_EQ(stats_.batches, 4);
     EXPECT_EQ(stats_.instances, 202);
     EXPECT_EQ(stats_.triangles, 201 * 12 + 2);
+    // Mirrored boxes in between (negative scale) form one more batch, not one per run.
+    for (int i = 0; i < 10; ++i) add(box_, a, trs({float(i), 2, 0}, glm::vec3(-1, 1, 1)));
+    for (int i = 0; i < 10; ++i) add(box_, a, trs({float(i), 3, 0}));
+    draw();
+    EXPECT_EQ(stats_.drawCalls, 5);
 }
 
 TEST_F(RendererTest, LowerQueuesDrawFirstAndBlendedQueuesOverlay) {
