@@ -69,8 +69,10 @@ struct PhysicsWorld::Impl {
         bool wasAwake = false;       // scratch of step()
         std::vector<uint32_t> contacts;  // trigger-relevant partners currently overlapping
 
+        // What the settings ask for; rebuild() makes the Bullet object match.
         bool isDynamic() const { return hasBody && !body.isKinematic; }
-        btRigidBody* rigid() const { return isDynamic() ? btRigidBody::upcast(object.get()) : nullptr; }
+        // The Bullet object as it is: a rigid body only while it was built dynamic.
+        btRigidBody* rigid() const { return object ? btRigidBody::upcast(object.get()) : nullptr; }
     };
 
     // Lets Bullet pair only what the solver needs: a dynamic body against a solid collider whose
@@ -791,7 +793,7 @@ void PhysicsWorld::step(float dt) {
 
 // ---- queries
 
-std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+std::optional<ColliderHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                 uint32_t layerMask) {
     Impl& w = *impl_;
     const float len = glm::length(direction);
@@ -813,7 +815,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dire
     const float reach = std::min(maxDistance, 1e6f);
     w.broadphase.rayTest(toBt(origin), toBt(origin + cb.dir * reach), cb);
     if (!cb.found) return std::nullopt;
-    return RaycastHit{w.handleOf(cb.best), origin + cb.dir * cb.bestHit.distance, cb.bestHit.distance,
+    return ColliderHit{w.handleOf(cb.best), origin + cb.dir * cb.bestHit.distance, cb.bestHit.distance,
                       cb.bestHit.normal};
 }
 

@@ -57,7 +57,7 @@ struct ColliderPose {
     glm::vec3 scale{1.0f};
 };
 
-struct RaycastHit {
+struct ColliderHit {
     ColliderHandle collider;
     glm::vec3 point{0.0f};
     float distance = 0.0f;
@@ -154,7 +154,7 @@ public:
     // ---- queries (layerMask bit i selects layer i; triggers are found too)
     // The closest hit within maxDistance (may be infinite). A collider that contains the origin is
     // not reported. Equal distances go to the collider created first.
-    std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+    std::optional<ColliderHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                       uint32_t layerMask = kAllLayers);
     bool checkSphere(glm::vec3 center, float radius, uint32_t layerMask = kAllLayers);
     // Every collider that overlaps the sphere, in creation order.

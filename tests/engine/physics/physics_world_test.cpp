@@ -449,6 +449,35 @@ TEST(PhysicsBodies, RemovingTheBodyStopsItWhereItIs) {
     EXPECT_EQ(w.raycast({1, 1, -3}, {0, 0, 1}, kInf)->collider, coin);
 }
 
+TEST(PhysicsBodies, SwitchingBodiesOnAndOffWhileOthersKeepFalling) {
+    PhysicsWorld w;
+    const auto faller = w.createCollider(unitBox(), at({10, 0, 0}));
+    w.addRigidBody(faller);
+    std::vector<ColliderHandle> pieces;
+    for (int i = 0; i < 4; ++i) {
+        pieces.push_back(w.createCollider(unitBox(), at({2.0f * static_cast<float>(i), 5, 0})));
+        w.addRigidBody(pieces.back());
+    }
+    for (int i = 0; i < 5; ++i) w.step(kStep);
+    // Dynamic to kinematic, dynamic to none, and back, while the simulation keeps running.
+    w.setKinematic(pieces[0], true);
+    w.removeRigidBody(pieces[1]);
+    w.setTrigger(pieces[2], true);
+    w.setLayer(pieces[3], 7);
+    const float heldY = w.pose(pieces[0]).position.y;
+    const float leftY = w.pose(pieces[1]).position.y;
+    for (int i = 0; i < 5; ++i) w.step(kStep);
+    EXPECT_EQ(w.pose(pieces[0]).position.y, heldY);
+    EXPECT_EQ(w.pose(pieces[1]).position.y, leftY);
+    w.setKinematic(pieces[0], false);
+    w.addRigidBody(pieces[1]);
+    w.destroyCollider(pieces[2]);
+    for (int i = 0; i < 5; ++i) w.step(kStep);
+    EXPECT_LT(w.pose(pieces[0]).position.y, heldY);
+    EXPECT_LT(w.pose(pieces[3]).position.y, w.pose(pieces[1]).position.y);
+    EXPECT_LT(w.pose(faller).position.y, -0.4f);  // 15 steps of free fall
+}
+
 TEST(PhysicsBodies, WithoutGravityAnImpulseMovesInAStraightLine) {
     PhysicsWorld w;
     const auto b = w.createCollider(unitBox(), at({0, 0, 0}));

@@ -1,0 +1,119 @@
+#include "engine/physics/Collider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+Collider::Collider() { requestTransformEvents(); }
+
+void Collider::setIsTrigger(bool on) {
+    if (isTrigger_ == on) return;
+    isTrigger_ = on;
+    if (physics_) physics_->world().setTrigger(handle_, on);
+}
+
+void Collider::setCenter(Vec3 c) {
+    center_ = c;
+    shapeChanged();
+}
+
+void Collider::shapeChanged() {
+    if (physics_) physics_->world().setShape(handle_, localShape());
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    if (!object()) return nullptr;
+    Rigidbody* rb = gameObject().getComponent<Rigidbody>();
+    return (rb && rb->collider_ == this) ? rb : nullptr;
+}
+
+ColliderWorldShape Collider::worldShape() const {
+    const GameObject& o = gameObject();
+    const ColliderShape local = localShape();
+    const Quat r = glm::normalize(o.rotation());
+    const Vec3 s = o.lossyScale();
+    ColliderWorldShape w;
+    w.type = local.type;
+    w.rotation = r;
+    w.center = o.position() + r * (s * local.center);
+    w.halfExtents = glm::abs(local.halfExtents * s);
+    const Vec3 a = glm::abs(s);
+    w.radius = std::fabs(local.radius) * std::max(a.x, std::max(a.y, a.z));
+    return w;
+}
+
+void Collider::OnEnable() {
+    ScenePhysics& p = scene().system<ScenePhysics>();
+    physics_ = &p;
+    if (p.world().isValid(handle_)) {
+        p.push(*this);
+        p.world().setEnabled(handle_, true);
+    } else {
+        const GameObject& o = gameObject();
+        handle_ = p.world().createCollider(localShape(), ColliderPose{o.position(), o.rotation(), o.lossyScale()},
+                                           o.layer(), isTrigger_, this);
+        queued_ = false;
+    }
+    if (Rigidbody* rb = gameObject().getComponent<Rigidbody>(); rb && rb->isActiveAndEnabled()) rb->link();
+}
+
+void Collider::OnDisable() {
+    if (physics_) physics_->world().setEnabled(handle_, false);
+}
+
+void Collider::OnDestroy() {
+    if (!physics_) return;
+    Rigidbody* rb = attachedRigidbody();
+    physics_->world().destroyCollider(handle_);
+    handle_ = ColliderHandle{};
+    if (rb) {
+        rb->collider_ = nullptr;
+        if (rb->isActiveAndEnabled()) rb->link();  // another collider of the object, if any
+    }
+}
+
+void Collider::OnTransformChanged() {
+    if (writingBack_ || !physics_ || handle_.isNone()) return;
+    physics_->queue(*this);
+}
+
+// ---- shapes
+
+void BoxCollider::setSize(Vec3 s) {
+    size_ = s;
+    shapeChanged();
+}
+
+ColliderShape BoxCollider::localShape() const { return ColliderShape::box(center_, size_ * 0.5f); }
+
+void BoxCollider::registerType() {
+    ComponentRegistry::global()
+        .add<BoxCollider>("BoxCollider")
+        .field<bool>("isTrigger", &BoxCollider::isTrigger_)
+        .field<Vec3>("center", &BoxCollider::center_)
+        .field("size", &BoxCollider::size_);
+}
+
+void SphereCollider::setRadius(float r) {
+    radius_ = r;
+    shapeChanged();
+}
+
+ColliderShape SphereCollider::localShape() const { return ColliderShape::sphere(center_, radius_); }
+
+void SphereCollider::registerType() {
+    ComponentRegistry::global()
+        .add<SphereCollider>("SphereCollider")
+        .field<bool>("isTrigger", &SphereCollider::isTrigger_)
+        .field<Vec3>("center", &SphereCollider::center_)
+        .field("radius", &SphereCollider::radius_);
+}
+
+}  // namespace engine
