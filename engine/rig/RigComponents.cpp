@@ -2,12 +2,14 @@
 
 #include "engine/rig/Rope.h"
 #include "engine/rig/SoftBones.h"
+#include "engine/rig/VirtualCamera.h"
 
 namespace engine {
 
 void registerRigComponents() {
     Rope::registerType();
     SoftBones::registerType();
+    VirtualCamera::registerType();
 }
 
 }  // namespace engine
