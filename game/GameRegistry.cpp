@@ -3,6 +3,8 @@
 #include "game/hook/Player.h"
 #include "game/state/GameManager.h"
 #include "game/state/SDKInit.h"
+#include "game/track/Door.h"
+#include "game/track/machineAnim.h"
 #include "game/twohook/TwoHookPlayer.h"
 #include "game/ui/InGameUI.h"
 
@@ -13,4 +15,6 @@ void registerGameComponents() {
     Player::registerType();
     TwoHookPlayer::registerType();
     InGameUI::registerType();
+    machineAnim::registerType();
+    Door::registerType();
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/Scene.h"
+
 namespace engine {
 
 ComponentRegistry& ComponentRegistry::global() {
@@ -65,6 +67,47 @@ nlohmann::json ComponentType::snapshot(const Component& c) const {
     nlohmann::json o = nlohmann::json::object();
     for (const auto& f : fields_) o[f.name] = f.write(c);
     return o;
+}
+
+void ComponentType::validate(const Component& c, std::vector<ValidationProblem>& out) const {
+    for (const auto& check : validators_) {
+        for (auto& [field, message] : check(c)) {
+            ValidationProblem p;
+            p.object = c.gameObject().path();
+            p.component = name_;
+            p.field = std::move(field);
+            p.message = std::move(message);
+            out.push_back(std::move(p));
+        }
+    }
+}
+
+std::vector<ValidationProblem> ComponentRegistry::validate(const Scene& scene) const {
+    std::vector<ValidationProblem> out;
+    const auto checkObject = [&](const GameObject& o, bool inTemplate) {
+        for (const auto& c : o.components()) {
+            const ComponentType* t = find(std::type_index(typeid(*c)));
+            if (!t) continue;
+            const size_t before = out.size();
+            t->validate(*c, out);
+            for (size_t i = before; i < out.size(); ++i) out[i].inTemplate = inTemplate;
+        }
+    };
+    std::function<void(const GameObject&, bool)> walk = [&](const GameObject& o, bool inTemplate) {
+        checkObject(o, inTemplate);
+        for (const auto& ch : o.children()) walk(*ch, inTemplate);
+    };
+    for (const auto& root : scene.roots()) walk(*root, false);
+    for (const auto& [name, root] : scene.templates()) walk(*root, true);
+    for (const auto& [name, check] : sceneChecks_) check(scene, out);
+    return out;
+}
+
+std::string describe(const ValidationProblem& p) {
+    std::string s = std::string(p.inTemplate ? "template object" : "object") + " \"" + p.object + "\"";
+    if (!p.component.empty()) s += ", component " + p.component;
+    if (!p.field.empty()) s += ", field \"" + p.field + "\"";
+    return s + ": " + p.message;
 }
 
 double reportFloat(float v) {

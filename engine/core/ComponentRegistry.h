@@ -21,6 +21,19 @@
 
 namespace engine {
 
+class Scene;
+
+// A problem that a type's own check finds in loaded level data, beyond the kinds of its fields.
+struct ValidationProblem {
+    std::string object;     // path of the object ("Track/Gate1"); inside a template, from the template's root
+    bool inTemplate = false;
+    std::string component;  // type name; empty for a check of the scene as a whole
+    std::string field;      // empty when the problem concerns the component (or object) as a whole
+    std::string message;
+};
+// `object "Track/Gate1", component Door, field "door": message` (the loader puts the file in front).
+std::string describe(const ValidationProblem& p);
+
 class ComponentType {
 public:
     struct Field {
@@ -42,6 +55,8 @@ public:
     bool isSingleton() const { return singleton_; }
     // Tags and templates the type needs from a level, checked before the level starts.
     const std::vector<std::string>& requiredTags() const { return requiredTags_; }
+    // The type's checks of one loaded component (see TypeBuilder::validate); appends what they find.
+    void validate(const Component& c, std::vector<ValidationProblem>& out) const;
 
     std::unique_ptr<Component> create() const;
     // A new component of this type with the registered fields copied (runtime state starts fresh).
@@ -58,6 +73,7 @@ private:
     std::vector<Field> fields_;
     std::map<std::string, std::function<void(Component&)>> methods_;
     std::vector<std::string> requiredTags_;
+    std::vector<std::function<std::vector<std::pair<std::string, std::string>>(const Component&)>> validators_;
     bool singleton_ = false;
 };
 
@@ -100,6 +116,14 @@ public:
         type_.requiredTags_.push_back(tag);
         return *this;
     }
+    // A check of a loaded component that its fields' kinds cannot express (a list too short for what
+    // the code reads, a reference whose object lacks what the code calls). `check` returns
+    // (field, message) pairs; an empty field means the component as a whole.
+    TypeBuilder& validate(std::function<std::vector<std::pair<std::string, std::string>>(const T&)> check) {
+        type_.validators_.push_back(
+            [check = std::move(check)](const Component& c) { return check(static_cast<const T&>(c)); });
+        return *this;
+    }
 
 private:
     ComponentType& type_;
@@ -117,6 +141,7 @@ public:
         t->factory_ = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
         t->phases_ = phasesOf<T>();
         t->fields_.clear();
+        t->validators_.clear();
         byTypeId_[std::type_index(typeid(T))] = t.get();
         return TypeBuilder<T>(*t);
     }
@@ -129,7 +154,17 @@ public:
     }
     std::vector<std::string> names() const;
 
+    // A check of a whole loaded scene that no single component can make (an object tagged "door" with
+    // no gate above it). Registering a check under a name again replaces it.
+    using SceneCheck = std::function<void(const Scene&, std::vector<ValidationProblem>&)>;
+    void addSceneCheck(const std::string& name, SceneCheck check) { sceneChecks_[name] = std::move(check); }
+    // Runs the checks of every registered component type on the scene's objects and templates, then
+    // every scene check. Empty when the scene holds what the code needs. Meant for the scene loader,
+    // after the fields are read and before anything wakes up.
+    std::vector<ValidationProblem> validate(const Scene& scene) const;
+
 private:
+    std::map<std::string, SceneCheck> sceneChecks_;
     std::map<std::string, std::unique_ptr<ComponentType>> types_;
     std::unordered_map<std::type_index, ComponentType*> byTypeId_;
 };
