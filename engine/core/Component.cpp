@@ -14,7 +14,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (!owner_ || !owner_->activeInHierarchy() || !owner_->scene()) return;
+    if (!owner_ || !owner_->activeInHierarchy() || !owner_->scene() || owner_->scene()->loading()) return;
     if (on) owner_->scene()->activate(*this);
     else if (enabledCalled_) owner_->scene()->deactivate(*this);
 }

@@ -38,16 +38,8 @@ void GameObject::updateActiveInHierarchy(bool parentActive) {
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     if (now) {
-        for (size_t i = 0; i < components_.size(); ++i) {
-            Component* c = components_[i].get();
-            if (c->destroyRequested_) continue;
-            if (!c->awoken_) {
-                c->awoken_ = true;
-                c->Awake();
-            }
-            if (!activeInHierarchy_) return;  // Awake switched the object off again
-            if (c->enabled_ && !c->enabledCalled_) scene_->activate(*c);
-        }
+        // While the scene loads, objects become active without waking; Scene::endLoading wakes them.
+        if (!scene_->loading() && !wakeComponents()) return;
         for (size_t i = 0; i < children_.size(); ++i) children_[i]->updateActiveInHierarchy(activeInHierarchy_);
     } else {
         for (size_t i = 0; i < components_.size(); ++i) {
@@ -57,6 +49,25 @@ void GameObject::updateActiveInHierarchy(bool parentActive) {
         scene_->stopRoutines(*this);
         for (size_t i = 0; i < children_.size(); ++i) children_[i]->updateActiveInHierarchy(false);
     }
+}
+
+bool GameObject::wakeComponents() {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->destroyRequested_) continue;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+        if (!activeInHierarchy_) return false;  // Awake switched the object off again
+        if (c->enabled_ && !c->enabledCalled_) scene_->activate(*c);
+    }
+    return true;
+}
+
+void GameObject::wakeTree() {
+    if (!activeInHierarchy_ || !wakeComponents()) return;
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->wakeTree();
 }
 
 // ---- hierarchy
@@ -99,6 +110,15 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     }
     transformChanged();
     updateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+GameObject* GameObject::addChild(std::unique_ptr<GameObject> child) {
+    if (!child) return nullptr;
+    if (scene_) return scene_->adopt(std::move(child), this);
+    GameObject* raw = child.get();
+    raw->parent_ = this;
+    children_.push_back(std::move(child));
+    return raw;
 }
 
 int GameObject::siblingIndex() const {
@@ -206,7 +226,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     if (!c->type_) c->type_ = ComponentRegistry::global().find(std::type_index(typeid(*c)));
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    if (scene_ && activeInHierarchy_) {
+    if (scene_ && activeInHierarchy_ && !scene_->loading()) {
         raw->awoken_ = true;
         raw->Awake();
         if (raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_) scene_->activate(*raw);

@@ -47,6 +47,10 @@ public:
     int siblingIndex() const;
     GameObject* findChild(const std::string& name) const;
     bool isChildOf(const GameObject* ancestor) const;
+    // Appends a tree built outside any scene as this object's last child (how loaders build templates
+    // and levels before anything wakes up). If this object is in a scene, the tree joins it as with
+    // Scene::adopt. Returns the child.
+    GameObject* addChild(std::unique_ptr<GameObject> child);
 
     // --- transform (local)
     Vec3 localPosition() const { return localPosition_; }
@@ -108,6 +112,11 @@ private:
 
     void attach(std::unique_ptr<Component> c);
     void updateActiveInHierarchy(bool parentActive);
+    // Awake and OnEnable of this object's components as it becomes active; false when one of them
+    // switched the object off again.
+    bool wakeComponents();
+    // wakeComponents over the active part of the subtree, for the end of a scene load.
+    void wakeTree();
     void transformChanged();
     Mat4 parentMatrix() const;
     void collectComponents(std::vector<Component*>& out, bool includeInactive) const;

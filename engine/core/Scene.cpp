@@ -42,6 +42,12 @@ GameObject* Scene::adopt(std::unique_ptr<GameObject> root, GameObject* parent) {
     return raw;
 }
 
+void Scene::endLoading() {
+    if (!loading_) return;
+    loading_ = false;
+    for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->wakeTree();
+}
+
 void Scene::addTemplate(const std::string& name, std::unique_ptr<GameObject> root) {
     templates_[name] = std::move(root);
 }

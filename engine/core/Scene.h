@@ -36,6 +36,12 @@ public:
     // Adds a tree built outside the scene; its components wake up now if it is active.
     GameObject* adopt(std::unique_ptr<GameObject> root, GameObject* parent = nullptr);
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    // Between these two calls objects join the scene (adopt) and become active without any component
+    // being called; endLoading then wakes every active object in tree order. So a level is whole when
+    // its first component wakes up, and a loader can check it before anything runs.
+    void beginLoading() { loading_ = true; }
+    void endLoading();
+    bool loading() const { return loading_; }
 
     // --- templates: object trees that code clones; never active themselves.
     void addTemplate(const std::string& name, std::unique_ptr<GameObject> root);
@@ -151,6 +157,7 @@ private:
     std::vector<Component*> fixedList_, updateList_, lateList_;
     std::vector<Component*> pendingStart_;
     bool listsDirty_ = false;
+    bool loading_ = false;
 
     Queue waitFrame_, waitScaled_, waitReal_, waitFixed_, waitEnd_;
     std::vector<Invocation> invocations_;

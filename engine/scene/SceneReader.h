@@ -1,0 +1,34 @@
+#pragma once
+// What the scene loader offers to field codecs and asset loaders beyond FieldReader: the asset folder,
+// file paths that stay inside it, and the scene's layer names. Codecs receive a FieldReader; while a
+// scene file loads it is a SceneReader (dynamic_cast to reach the extras).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/FieldCodec.h"
+
+namespace engine {
+
+class SceneReader : public FieldReader {
+public:
+    // Like fail(), with the found part already written out ("no object at that path").
+    virtual void failText(const std::string& expected, const std::string& found) = 0;
+    // True once any problem was reported; the load is rejected.
+    virtual bool failed() const = 0;
+
+    // The folder every path in a scene file is relative to; empty when the scene came from text
+    // with no folder (then every path is refused).
+    virtual const std::filesystem::path& assetRoot() const = 0;
+    // The existing regular file that `relative` (a JSON string) names inside the asset folder. Absolute
+    // paths, ".." parts and links that lead out of the folder are refused through fail().
+    virtual std::optional<std::filesystem::path> resolvePath(const nlohmann::json& relative) = 0;
+
+    // The layer number that the scene (or the built-in "Default" = 0) gives a layer name.
+    virtual std::optional<int32_t> layerByName(const std::string& name) const = 0;
+};
+
+}  // namespace engine
