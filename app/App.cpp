@@ -1,0 +1,185 @@
+#include "app/App.h"
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "app/Autoplay.h"
+#include "app/Display.h"
+#include "app/HeadlessDriver.h"
+#include "app/InputScript.h"
+#include "app/Level.h"
+#include "app/Report.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/platform/PublisherSdk.h"
+#include "engine/render/SceneRender.h"
+#include "game/GameEvents.h"
+#include "game/GameRegistry.h"
+#include "game/state/GameManager.h"
+
+namespace app {
+
+namespace {
+
+enum class Mode { Headless, Window, Screenshot };
+
+const char* modeName(Mode m) {
+    switch (m) {
+        case Mode::Window: return "window";
+        case Mode::Screenshot: return "screenshot";
+        default: return "headless";
+    }
+}
+
+// The platform services of one run, current while it lasts.
+struct Services {
+    engine::PreferenceStore store;
+    engine::Haptics haptics;
+    engine::PublisherSdk sdk{[](const std::string& line) { engine::Log::debug(line); }};
+
+    Services() {
+        engine::PreferenceStore::setCurrent(&store);
+        engine::Haptics::setCurrent(&haptics);
+        engine::PublisherSdk::setCurrent(&sdk);
+    }
+    ~Services() {
+        engine::PublisherSdk::setCurrent(nullptr);
+        engine::Haptics::setCurrent(nullptr);
+        engine::PreferenceStore::setCurrent(nullptr);
+    }
+};
+
+// Opens the saved progress; a folder that cannot be used leaves it in memory for this run.
+void openStore(engine::PreferenceStore& store, const std::string& dataDir, std::ostream& err) {
+    engine::LogSink toLog = [](const std::string& line) { engine::Log::error(line); };
+    const engine::PreferenceOpenResult opened = dataDir.empty() ? store.openDefault(toLog) : store.open(dataDir, toLog);
+    if (!opened) err << "hookrun: saved progress is kept in memory for this run: " << opened.error << '\n';
+}
+
+}  // namespace
+
+int runApp(const Options& given, std::ostream& out, std::ostream& err, const AppHooks& hooks) {
+    Options o = given;
+    registerGameComponents();
+    engine::registerRenderComponents();
+    engine::Log::clear();
+    GameEvents::clear();
+
+    Mode mode = !o.screenshot.empty() ? Mode::Screenshot : o.headless ? Mode::Headless : Mode::Window;
+    InputScript script;
+    if (!o.inputScript.empty()) {
+        InputScriptResult loaded = loadInputScript(o.inputScript);
+        if (!loaded.script) {
+            err << "hookrun: " << loaded.error << '\n';
+            return 2;
+        }
+        if (std::string bad = checkCalls(*loaded.script, engine::ComponentRegistry::global(), o.inputScript);
+            !bad.empty()) {
+            err << "hookrun: " << bad << '\n';
+            return 2;
+        }
+        script = std::move(*loaded.script);
+    }
+
+    std::unique_ptr<Window> window;
+    if (mode == Mode::Window) {
+        std::string why = "no display found";
+        if (displayAvailable()) {
+            std::string error;
+            window = Window::open(o.width, o.height, error);
+            why = "cannot open a window (" + error + ")";
+        }
+        if (!window) {
+            err << "hookrun: " << why << "; playing headless\n";
+            mode = Mode::Headless;
+            o.headless = true;  // and so the headless length and report
+        }
+    }
+
+    Services services;
+    openStore(services.store, o.dataDir, err);
+
+    engine::Runtime runtime;
+    runtime.seed = o.seed;
+    runtime.screenWidth = o.width;
+    runtime.screenHeight = o.height;
+
+    if (hooks.makeScene) {
+        runtime.setScene(hooks.makeScene());
+    } else {
+        LevelLoad level = loadLevel(o, runtime);
+        if (!level.scene) {
+            err << "hookrun: " << level.error << '\n';
+            return 2;
+        }
+        runtime.setScene(std::move(level.scene));
+    }
+
+    HeadlessDriver driver(runtime, o.fps);
+    driver.setScript(std::move(script));
+    std::optional<Autoplay> bot;
+    if (o.autoplay) {
+        bot.emplace(o.fps);
+        driver.setBeforeFrame([&](engine::Runtime& rt, int64_t frame, FrameCalls& calls) { bot->beforeFrame(rt, frame, calls); });
+    }
+    // Autoplay ends the run one second after the level is won.
+    int64_t winFrame = -1;
+    auto stopAfter = [&](int64_t framesDone) {
+        if (!o.autoplay) return false;
+        const GameManager* gm = GameManager::GetInstance();
+        if (winFrame < 0 && gm && gm->state == GameManager::State::Win) winFrame = framesDone;
+        return winFrame >= 0 && framesDone - winFrame >= std::llround(o.fps);
+    };
+    auto stopDriver = [&] { return stopAfter(driver.framesRun()); };
+
+    int64_t framesRun = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const std::optional<int64_t> planned = o.plannedFrames();
+    switch (mode) {
+        case Mode::Headless:
+            driver.run(planned.value_or(0), stopDriver);
+            framesRun = driver.framesRun();
+            break;
+        case Mode::Screenshot: {
+            std::string error;
+            const bool ok = runScreenshot(runtime, driver, planned.value_or(1), stopDriver, o.width, o.height,
+                                          o.screenshot, error);
+            framesRun = driver.framesRun();
+            if (!ok) {
+                err << "hookrun: no screenshot: " << error << '\n';
+                return 1;
+            }
+            break;
+        }
+        case Mode::Window: {
+            WindowRun run;
+            run.width = o.width;
+            run.height = o.height;
+            run.frames = planned;
+            run.scripted = (o.autoplay || !o.inputScript.empty()) ? &driver : nullptr;
+            run.stop = stopAfter;
+            framesRun = window->play(runtime, run);
+            break;
+        }
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    if (const std::optional<std::string> target = o.reportTarget()) {
+        RunFacts facts;
+        facts.frames = framesRun;
+        facts.wallSeconds = wall;
+        facts.fps = o.fps;
+        facts.seed = o.seed;
+        if (!o.level.empty()) facts.level = o.level;
+        facts.mode = modeName(mode);
+        if (!writeReport(buildReport(facts, runtime, services.store, services.haptics), *target, out, err)) return 1;
+    }
+    return 0;
+}
+
+}  // namespace app
