@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace {
@@ -110,5 +114,22 @@ void BM_StepTenFallingBodies(benchmark::State& state) {
     for (auto h : debris) w.destroyCollider(h);
 }
 BENCHMARK(BM_StepTenFallingBodies);
+
+// The same wall as scene objects with box colliders: one frame of the frame loop with one physics
+// step, nothing moving. The collider components add nothing per step.
+void BM_SceneFrameIdle(benchmark::State& state) {
+    engine::Runtime runtime;
+    engine::Scene& scene = runtime.setScene(std::make_unique<engine::Scene>("bench"));
+    for (int i = 0; i < 5000; ++i) {
+        engine::GameObject* o = scene.createObject("block");
+        o->setLayer(kHookable);
+        o->setPosition({(i % 20 - 10) * kBlock, 0.15f + (i / 20 % 25) * kBlock, 10.0f + (i / 500) * kBlock});
+        o->addComponent<engine::BoxCollider>()->setSize(glm::vec3(kBlock));
+    }
+    runtime.frame(0.02);
+    for (auto _ : state) runtime.frame(0.02);
+    benchmark::DoNotOptimize(engine::Physics::CheckSphere({0, 3, 11}, 0.4f, 1u << kHookable));
+}
+BENCHMARK(BM_SceneFrameIdle);
 
 }  // namespace

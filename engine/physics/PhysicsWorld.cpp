@@ -104,6 +104,8 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> contactDirtyList;
     std::vector<uint32_t> dynamicList;  // slots with a dynamic body, in no particular order
     bool proxiesChanged = false;        // Bullet's tree has moves that its pair pass has not seen
+    size_t insertsSinceOptimize = 0;    // leaves added since the tree was last rebuilt
+    size_t attachedCount = 0;
 
     // Scratch buffers of the queries and contact checks.
     std::vector<uint32_t> candidates;
@@ -274,6 +276,8 @@ struct PhysicsWorld::Impl {
         }
         s.attached = true;
         proxiesChanged = true;
+        ++insertsSinceOptimize;
+        ++attachedCount;
     }
 
     void detach(uint32_t i) {
@@ -288,6 +292,15 @@ struct PhysicsWorld::Impl {
         }
         s.attached = false;
         proxiesChanged = true;
+        --attachedCount;
+    }
+
+    // Leaves inserted one by one make a tree that answers rays about half as fast as a rebuilt one.
+    // Rebuild after a bulk of insertions (a scene load, a large clone), not for the odd new collider.
+    void optimizeTreeAfterBulkInserts() {
+        if (insertsSinceOptimize < 256 || insertsSinceOptimize * 4 < attachedCount) return;
+        broadphase.optimize();
+        insertsSinceOptimize = 0;
     }
 
     // Re-pairs the slot after a change of what it may collide with.
@@ -759,6 +772,7 @@ glm::vec3 PhysicsWorld::angularVelocity(ColliderHandle h) const {
 void PhysicsWorld::step(float dt) {
     Impl& w = *impl_;
     w.flush();
+    w.optimizeTreeAfterBulkInserts();
     movedBodies_.clear();
 
     bool anyAwake = false;
