@@ -805,7 +805,7 @@ TemplateEntry* Loader::templateForInstance(const std::string& name, int depth, s
     }
     TemplateEntry& t = it->second;
     if (t.state == TemplateEntry::State::Building) {
-        failText("a template that does not contain itself", quote(name) + " (an instance inside its own tree)");
+        failText("an instance of a template other than the ones it sits in", quote(name));
         return nullptr;
     }
     if (t.state == TemplateEntry::State::Declared && !buildTemplate(name)) return nullptr;
