@@ -8,6 +8,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/rig/SoftBones.h"
+#include "engine/scene/LayerTable.h"
 
 namespace engine {
 
@@ -43,6 +44,9 @@ void ScenePhysics::sync() {
 }
 
 void ScenePhysics::physicsStep(float fs) {
+    // The scene file's layer table; it may be filled after the first colliders are made. An
+    // unchanged table costs a comparison.
+    if (const LayerTable* table = scene_.findSystem<LayerTable>()) world_.setLayerCollisionMasks(table->collisionRows());
     sync();
     world_.step(fs);
     writeBackBodies();

@@ -11,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/rig/SoftBones.h"
+#include "engine/scene/LayerTable.h"
 #include "tests/engine/core/CoreFixture.h"
 
 namespace {
@@ -181,17 +182,23 @@ TEST_F(PhysicsComponents, AContactThatSwitchesTheOtherSideOffEndsThatPair) {
     EXPECT_TRUE(blockLog->touched.empty());
 }
 
-TEST_F(PhysicsComponents, LayerTableOfTheSceneDecidesTriggerPairs) {
-    auto& table = scene().system<engine::ScenePhysics>().world();
-    table.setLayerCollision(3, 4, false);
+TEST_F(PhysicsComponents, LayerTableOfTheSceneDecidesTriggerPairsAndCollisions) {
+    auto& table = scene().system<engine::LayerTable>();
+    table.setCollision(3, 4, false);
     box("a", {0, 0, 0}, Vec3(1.0f), false, 3);
     GameObject* t = box("t", {0, 0, 0.5f}, Vec3(1.0f), true, 4);
     auto* log = t->addComponent<ContactLog>();
+    // Debris on layer 4 falls through a floor on layer 3.
+    box("floor", {5, -0.5f, 0}, {4, 1, 4}, false, 3);
+    GameObject* debris = box("debris", {5, 0.5f, 0}, Vec3(0.5f), false, 4);
+    debris->addComponent<Rigidbody>();
     steps(2);
     EXPECT_TRUE(log->touched.empty());
-    table.setLayerCollision(3, 4, true);
+    steps(30);
+    EXPECT_LT(debris->position().y, -0.5f);
+    table.setCollision(3, 4, true);
     steps(1);
-    EXPECT_EQ(log->touched.size(), 1u);
+    EXPECT_EQ(log->touched, std::vector<std::string>{"a"});
 }
 
 TEST_F(PhysicsComponents, ARigidBodyAddedAtRunTimeFallsAndCarriesItsObject) {
