@@ -1,11 +1,11 @@
 #include "game/GameRegistry.h"
 
 #include "game/hook/Player.h"
-#include "game/runner/PlayerMovement.h"
-#include "game/runner/camManager.h"
 #include "game/state/GameManager.h"
 #include "game/state/SDKInit.h"
 #include "game/track/Door.h"
+#include "game/track/finalCreate.h"
+#include "game/track/finalCube.h"
 #include "game/track/machineAnim.h"
 #include "game/twohook/TwoHookPlayer.h"
 #include "game/ui/InGameUI.h"
@@ -14,11 +14,11 @@ void registerGameComponents() {
     // One line per component type; each registers its own fields in its source file.
     GameManager::registerType();
     SDKInit::registerType();
-    PlayerMovement::registerType();
-    camManager::registerType();
     Player::registerType();
     TwoHookPlayer::registerType();
     InGameUI::registerType();
     machineAnim::registerType();
     Door::registerType();
+    finalCreate::registerType();
+    finalCube::registerType();
 }

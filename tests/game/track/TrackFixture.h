@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/anim/Animator.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/SceneRender.h"
 #include "engine/ui/Widgets.h"
 #include "game/GameEvents.h"
@@ -19,6 +20,7 @@ protected:
     static void SetUpTestSuite() {
         engine::registerRenderComponents();
         engine::registerAnimComponents();
+        engine::registerPhysicsComponents();
         engine::ui::registerUiComponents();
         registerGameComponents();
     }
