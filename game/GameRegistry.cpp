@@ -1,6 +1,8 @@
 #include "game/GameRegistry.h"
 
 #include "game/hook/Player.h"
+#include "game/runner/PlayerMovement.h"
+#include "game/runner/camManager.h"
 #include "game/state/GameManager.h"
 #include "game/state/SDKInit.h"
 #include "game/track/Door.h"
@@ -14,6 +16,8 @@ void registerGameComponents() {
     // One line per component type; each registers its own fields in its source file.
     GameManager::registerType();
     SDKInit::registerType();
+    PlayerMovement::registerType();
+    camManager::registerType();
     Player::registerType();
     TwoHookPlayer::registerType();
     InGameUI::registerType();
