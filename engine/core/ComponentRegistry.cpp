@@ -86,7 +86,8 @@ std::vector<ValidationProblem> ComponentRegistry::validate(const Scene& scene) c
     std::vector<ValidationProblem> out;
     const auto checkObject = [&](const GameObject& o, bool inTemplate) {
         for (const auto& c : o.components()) {
-            const ComponentType* t = find(std::type_index(typeid(*c)));
+            const Component& comp = *c;  // typeid of a plain reference: clang warns on *unique_ptr
+            const ComponentType* t = find(std::type_index(typeid(comp)));
             if (!t) continue;
             const size_t before = out.size();
             t->validate(*c, out);

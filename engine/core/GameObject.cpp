@@ -223,7 +223,8 @@ void GameObject::lookAt(Vec3 worldTarget, Vec3 up) { setRotation(lookRotation(wo
 
 void GameObject::attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
-    if (!c->type_) c->type_ = ComponentRegistry::global().find(std::type_index(typeid(*c)));
+    const Component& comp = *c;  // typeid of a plain reference: clang warns on *unique_ptr
+    if (!c->type_) c->type_ = ComponentRegistry::global().find(std::type_index(typeid(comp)));
     Component* raw = c.get();
     components_.push_back(std::move(c));
     if (scene_ && activeInHierarchy_ && !scene_->loading()) {

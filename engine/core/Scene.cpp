@@ -67,9 +67,11 @@ std::unique_ptr<GameObject> Scene::cloneTree(const GameObject& src, CloneMap& ma
     dst->setLocalScale(src.localScale());
     map.map[&src] = dst.get();
     for (const auto& c : src.components()) {
-        const ComponentType* type = c->type() ? c->type() : ComponentRegistry::global().find(std::type_index(typeid(*c)));
+        const Component& comp = *c;  // typeid of a plain reference: clang warns on *unique_ptr
+        const std::type_index id(typeid(comp));
+        const ComponentType* type = c->type() ? c->type() : ComponentRegistry::global().find(id);
         if (!type) {
-            Log::error("cannot clone component " + typeLabel(std::type_index(typeid(*c))) + " of '" + src.path() +
+            Log::error("cannot clone component " + typeLabel(id) + " of '" + src.path() +
                        "': its type is not registered");
             continue;
         }
