@@ -17,7 +17,11 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/PublisherSdk.h"
+#include "engine/anim/Animator.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/SceneRender.h"
+#include "engine/rig/RigComponents.h"
+#include "engine/ui/Widgets.h"
 #include "game/GameEvents.h"
 #include "game/GameRegistry.h"
 #include "game/state/GameManager.h"
@@ -54,6 +58,16 @@ struct Services {
     }
 };
 
+// Every component type a level file may name.
+void registerComponentTypes() {
+    engine::registerPhysicsComponents();
+    engine::registerRenderComponents();
+    engine::registerAnimComponents();
+    engine::registerRigComponents();
+    engine::ui::registerUiComponents();
+    registerGameComponents();
+}
+
 // Opens the saved progress; a folder that cannot be used leaves it in memory for this run.
 void openStore(engine::PreferenceStore& store, const std::string& dataDir, std::ostream& err) {
     engine::LogSink toLog = [](const std::string& line) { engine::Log::error(line); };
@@ -65,8 +79,7 @@ void openStore(engine::PreferenceStore& store, const std::string& dataDir, std::
 
 int runApp(const Options& given, std::ostream& out, std::ostream& err, const AppHooks& hooks) {
     Options o = given;
-    registerGameComponents();
-    engine::registerRenderComponents();
+    registerComponentTypes();
     engine::Log::clear();
     GameEvents::clear();
 

@@ -1,5 +1,8 @@
 #pragma once
-// The scene a run plays: --level as a scene file or a build index of the scene list.
+// The scene a run plays: --level as a scene file or a build index of the scene list, else the
+// first scene of the list. The list (scenes.json in the asset folder) becomes the runtime's scene
+// factory, so the game's level loads work.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,7 +16,12 @@ struct LevelLoad {
     std::string error;                     // the loader's message
 };
 
-// Loads the level that `options` asks for, for `runtime` (which gets the scene list when there is one).
-LevelLoad loadLevel(const Options& options, engine::Runtime& runtime);
+// The asset folder the program was built with.
+std::filesystem::path defaultAssetRoot();
+
+// Loads the level that `options` asks for from `assetRoot`, for `runtime`. With no scene list and no
+// --level the scene is empty.
+LevelLoad loadLevel(const Options& options, engine::Runtime& runtime,
+                    const std::filesystem::path& assetRoot = defaultAssetRoot());
 
 }  // namespace app

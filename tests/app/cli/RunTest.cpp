@@ -199,6 +199,24 @@ TEST_F(RunTest, AutoplayStopsOneSecondAfterWin) {
     EXPECT_EQ(report()["frames"], 300) << "without autoplay a run lasts as long as asked";
 }
 
+TEST_F(RunTest, ALevelFilePlaysAndItsDataShows) {
+    const auto file = dir.path() / "level.json";
+    std::ofstream(file) << R"({"objects": [{"name": "GameManager",
+                                            "components": [{"type": "GameManager", "TwoHookMode": true, "state": "Win"}]}]})";
+    ASSERT_EQ(run(options({"--frames", "2", "--level", file.string()}), nullptr), 0) << err.str();
+    const json r = report();
+    EXPECT_EQ(r["level"], file.string());
+    EXPECT_EQ(r["scene"]["name"], "level");
+    // The first frame replaces whatever state the level holds.
+    EXPECT_EQ(r["singletons"]["GameManager"], (json{{"TwoHookMode", true}, {"state", "WaitToTap"}}));
+
+    std::ofstream(file) << R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager", "TwoHookMode": 1}]}]})";
+    EXPECT_EQ(run(options({"--frames", "2", "--level", file.string()}), nullptr), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("hookrun: " + file.string() + ": ", 0), 0u) << err.str();
+    EXPECT_NE(err.str().find("TwoHookMode"), std::string::npos) << err.str();
+}
+
 TEST_F(RunTest, AutoplayTapsStart) {
     ASSERT_EQ(run(options({"--autoplay", "--seconds", "1"})), 0) << err.str();
     EXPECT_EQ(report()["singletons"]["GameManager"]["state"], "Playing");
