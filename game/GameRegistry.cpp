@@ -1,6 +1,9 @@
 #include "game/GameRegistry.h"
 
 #include "game/hook/Player.h"
+#include "game/hook/hookEndPos.h"
+#include "game/hook/hookableObj.h"
+#include "game/hook/popHookable.h"
 #include "game/runner/PlayerMovement.h"
 #include "game/runner/camManager.h"
 #include "game/state/GameManager.h"
@@ -19,6 +22,9 @@ void registerGameComponents() {
     PlayerMovement::registerType();
     camManager::registerType();
     Player::registerType();
+    hookableObj::registerType();
+    popHookable::registerType();
+    hookEndPos::registerType();
     TwoHookPlayer::registerType();
     InGameUI::registerType();
     machineAnim::registerType();

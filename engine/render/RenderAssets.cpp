@@ -139,7 +139,7 @@ TexturePtr loadTextureAsset(const std::string& name, const nlohmann::json& def, 
 
 MeshPtr loadMeshAsset(const std::string& name, const nlohmann::json& def, SceneReader& r) {
     const std::string what = "mesh \"" + name + "\"";
-    if (!onlyKnownFields(def, {"builtin", "blendShapes"}, what, r)) return nullptr;
+    if (!onlyKnownFields(def, {"builtin", "size", "blendShapes"}, what, r)) return nullptr;
     std::string builtin;
     optional(def, "builtin", builtin, what, r);
     MeshPtr base = builtInMesh(builtin);
@@ -147,6 +147,20 @@ MeshPtr loadMeshAsset(const std::string& name, const nlohmann::json& def, SceneR
         r.fail(what + " field \"builtin\": one of \"Box\", \"Plane\", \"Quad\", \"Cylinder\", \"Sphere\"",
                def.contains("builtin") ? def["builtin"] : nlohmann::json());
         return nullptr;
+    }
+    // "size" scales the built-in shape per axis (a 0.5-unit block that keeps its object at scale 1).
+    if (def.contains("size")) {
+        glm::vec3 size{1.0f};
+        optional(def, "size", size, what, r);
+        if (!(size.x > 0.0f && size.y > 0.0f && size.z > 0.0f)) {
+            r.fail(what + " field \"size\": three numbers above 0", def["size"]);
+            return nullptr;
+        }
+        auto sized = std::make_shared<Mesh>(*base);
+        sized->name = name;
+        for (glm::vec3& p : sized->positions) p *= size;
+        for (glm::vec3& n : sized->normals) n = glm::normalize(n / size);
+        base = std::move(sized);
     }
     auto shapes = def.find("blendShapes");
     if (shapes == def.end()) return base;  // plain built-ins stay shared, so their objects batch together

@@ -6,7 +6,7 @@
 //                 "check": { "checker": { "size": 64, "cells": 8, "a": [1,1,1,1], "b": [0,0,0,1] } },
 //                 "band": { "stripes": { "size": 64, "bands": 4, "a": [..], "b": [..] } },
 //                 "white": { "solid": [1, 1, 1, 1] } }
-//   "mesh":     { "block": { "builtin": "Box" },
+//   "mesh":     { "block": { "builtin": "Box" }, "small": { "builtin": "Box", "size": [0.5, 0.5, 0.5] },
 //                 "rope": { "builtin": "Cylinder", "blendShapes": [ { "name": "fill", "scale": [1.5, 1, 1.5] } ] } }
 //   "material": { "Red": { "color": [1, 0, 0, 1], "mainTexture": "check", "mainTextureScale": [1, 4],
 //                          "mainTextureOffset": [0, 0], "emissionColor": [1, 1, 1], "keywords": ["_EMISSION"],

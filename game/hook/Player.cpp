@@ -1,18 +1,695 @@
 #include "game/hook/Player.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Haptics.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/rig/SoftBones.h"
+#include "game/GameEvents.h"
+#include "game/hook/hookEndPos.h"
+#include "game/hook/hookableObj.h"
+#include "game/hook/popHookable.h"
+#include "game/runner/PlayerMovement.h"
+#include "game/state/GameManager.h"
+#include "game/track/Door.h"
+#include "game/track/finalCube.h"
+#include "game/track/machineAnim.h"
+
+using engine::GameObject;
+using engine::Quat;
+using engine::Ref;
+using engine::Vec3;
 
 Player* Player::instance = nullptr;
+
+namespace {
+
+// Flights: timer limits, and the looks that the rope segments ease to.
+constexpr float kFlightLimit = 0.7f;
+constexpr float kLoadedBackLimit = 1.0f;
+constexpr float kFlightEase = 0.3f;
+const engine::Vec2 kOutwardOffset{10.0f, 0.0f};
+constexpr float kOutwardScale = 0.85f;
+const Vec3 kOutwardEuler{0.0f, 0.0f, 5.0f};
+
+// The mode ray starts this high above the thrower; the structure's marks lie this far around its pivot.
+const Vec3 kModeRayLift{0.0f, 2.0f, 0.0f};
+constexpr float kMidModeOffset = -0.5f;
+constexpr float kPlayModeOffset = 5.0f;
+
+// A target whose pivot lies (next to) on the ray's origin would give an infinite flight speed; such a
+// target is reached on the first step of the flight at this distance already.
+constexpr float kMinAimDistance = 0.01f;
+
+// The grab's probes.
+constexpr float kProbeRay = 0.3f;
+constexpr float kProbeSphere = 0.4f;
+constexpr int32_t kPopHapticEvery = 8;
+
+// The haul: hand-over line ahead of the thrower, belt flight, landing height above the conveyor.
+constexpr float kHandOverAhead = 0.5f;
+constexpr float kBeltFlightLimit = 0.7f;
+constexpr float kBeltRise = 0.2f;
+constexpr float kBeltHeight = 0.2125f;
+
+const Vec3 kProbeDirections[4] = {
+    {0.0f, 0.0f, 1.0f},   // forward
+    {1.0f, 0.0f, 0.0f},   // right
+    {-1.0f, 0.0f, 0.0f},  // left
+    {0.0f, 0.0f, -1.0f},  // back
+};
+
+bool playing() {
+    const GameManager* gm = GameManager::GetInstance();
+    return gm && gm->state == GameManager::State::Playing;
+}
+
+void softImpact() { engine::Haptics::current().play(engine::HapticType::SoftImpact); }
+
+}  // namespace
 
 void Player::registerType() {
     engine::ComponentRegistry::global()
         .add<Player>("Player")
         .singleton()
+        .requiresTag("dump")
+        .requiresTag("lineParent")
+        .requiresTag("road")
+        .field("arm", &Player::arm)
+        .field("hookRopeParent", &Player::hookRopeParent)
+        .field("ropeHook", &Player::ropeHook)
+        .field("ropeParent", &Player::ropeParent)
+        .field("startPointHook", &Player::startPointHook)
+        .field("hookEnd", &Player::hookEnd)
+        .field("TinySparklePartical", &Player::TinySparklePartical)
+        .field("hookableLayer", &Player::hookableLayer)
+        .field("hookableParentLayer", &Player::hookableParentLayer)
+        .field("HookEntry1", &Player::HookEntry1)
+        .field("HookEntry2", &Player::HookEntry2)
+        .field("voxelTemplate", &Player::voxelTemplate)
+        .field("selectVoxelTemplate", &Player::selectVoxelTemplate)
+        .field("rope", &Player::rope)
+        .field("smokeExplosion", &Player::smokeExplosion)
+        .field("DoorSplash", &Player::DoorSplash)
+        .field("doorParticleGreen", &Player::doorParticleGreen)
+        .field("doorParticleRed", &Player::doorParticleRed)
         .field("targetLenght", &Player::targetLenght)
         .field("attackSpeed", &Player::attackSpeed)
-        .field("attackPower", &Player::attackPower);
+        .field("attackPower", &Player::attackPower)
+        .field("backMachine", &Player::backMachine)
+        .field("backPoint", &Player::backPoint)
+        .field("backGo", &Player::backGo)
+        .field("dustParticle", &Player::dustParticle)
+        .field("twoHookPlayer", &Player::twoHookPlayer)
+        .field("selectHookableList", &Player::selectHookableList)
+        .field("ConntectNumber", &Player::ConntectNumber)
+        .field("circleControl", &Player::circleControl)
+        .field("machineIndex", &Player::machineIndex)
+        .method("hookMoveStart", &Player::hookMoveStart)
+        .method("endList", &Player::endList)
+        .method("complateArray", &Player::complateArray)
+        .validate(&Player::validate);
+
+    // The conveyor is looked up by tag when the thrower wakes, unless the level throws blocks back.
+    engine::ComponentRegistry::global().addSceneCheck(
+        "Player: conveyor", [](const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
+            std::vector<const GameObject*> throwers;
+            const GameObject* conveyor = nullptr;
+            scene.visitAll([&](GameObject& o) {
+                if (const Player* p = o.getComponent<Player>(); p && !p->backMachine) throwers.push_back(&o);
+                if (!conveyor && o.compareTag("machine")) conveyor = &o;
+            });
+            for (const GameObject* t : throwers) {
+                std::string problem;
+                if (!conveyor) problem = "no object is tagged \"machine\" (the conveyor); tag one, or set backMachine";
+                else if (!conveyor->getComponent<machineAnim>())
+                    problem = "the object tagged \"machine\" ('" + conveyor->path() + "') has no machineAnim";
+                else if (!conveyor->parent())
+                    problem = "the object tagged \"machine\" ('" + conveyor->path() +
+                              "') needs a parent, under which the belt blocks are made";
+                if (!problem.empty()) out.push_back({t->path(), false, "Player", "backMachine", problem});
+            }
+        });
 }
 
-void Player::Awake() { instance = this; }
+std::vector<std::pair<std::string, std::string>> Player::validate(const Player& p) {
+    std::vector<std::pair<std::string, std::string>> problems;
+    auto need = [&](bool ok, const char* field, const std::string& message) {
+        if (!ok) problems.emplace_back(field, message);
+    };
+    const GameObject& self = p.gameObject();
+    // The hook stages: child 0 holds three stage models, each with arm, rope segments, (unused), hook head.
+    const GameObject* stages = self.childCount() > 0 ? self.child(0) : nullptr;
+    need(stages && stages->childCount() >= 3, "",
+         "child 0 of the thrower must hold the three hook stages (child k = stage k)");
+    if (stages)
+        for (size_t k = 0; k < std::min<size_t>(stages->childCount(), 3); ++k) {
+            const GameObject* st = stages->child(k);
+            need(st->childCount() >= 4 && st->child(3)->childCount() >= 1, "",
+                 "stage '" + st->path() + "' needs children 0 arm, 1 rope segments, 2 (any), 3 hook head with its tip");
+        }
+    need(p.ropeParent && p.ropeParent->childCount() >= 3, "ropeParent", "needs one rope object per stage (3)");
+    need(bool(p.ropeHook), "ropeHook", "the hook head is not set");
+    need(bool(p.startPointHook), "startPointHook", "the hook's rest point is not set");
+    need(bool(p.hookRopeParent), "hookRopeParent", "the rope segments' holder is not set");
+    if (!p.hookEnd) {
+        problems.emplace_back("hookEnd", "the hook-end holder is not set");
+    } else {
+        need(p.hookEnd->getComponent<engine::SoftBones>() != nullptr, "hookEnd", "the holder needs SoftBones");
+        need(p.hookEnd->getComponent<hookEndPos>() != nullptr, "hookEnd", "the holder needs hookEndPos");
+        need(p.hookEnd->childCount() == 0, "hookEnd",
+             "the holder must have no children of its own: its bone chain is the grabbed copies");
+    }
+    if (!p.selectVoxelTemplate) {
+        problems.emplace_back("selectVoxelTemplate", "the selected-copy template is not set");
+    } else {
+        const GameObject& t = *p.selectVoxelTemplate;
+        need(t.getComponent<popHookable>() && t.getComponent<engine::MeshRenderer>() &&
+                 t.getComponent<engine::BoxCollider>(),
+             "selectVoxelTemplate", "the selected copy needs popHookable, MeshRenderer and BoxCollider");
+        need(t.childCount() == 0, "selectVoxelTemplate", "the selected copy must have no children");
+    }
+    if (!p.voxelTemplate) problems.emplace_back("voxelTemplate", "the belt-block template is not set");
+    else
+        need(p.voxelTemplate->getComponent<engine::MeshRenderer>() && p.voxelTemplate->getComponent<engine::BoxCollider>(),
+             "voxelTemplate", "the belt block needs MeshRenderer and BoxCollider");
+    return problems;
+}
 
-void Player::hookMoveStart() {}
+// ---------------------------------------------------------------- creation and the mode ray
+
+void Player::Awake() {
+    instance = this;
+    engine::Scene& s = scene();
+    dump = s.findWithTag("dump");
+    lineParent = s.findWithTag("lineParent");
+    if (GameObject* r = s.findWithTag("road")) road = r->getComponent<engine::Collider>();
+    GameObject& self = gameObject();
+    if (self.childCount() > 0) {
+        hookParent = self.child(0);
+        if (hookParent->childCount() > 0) activeHook = hookParent->child(0);
+    }
+    if (backMachine) {
+        if (backGo) backGo->SetActive(true);
+        return;
+    }
+    Machine = s.findWithTag("machine");
+    if (Machine) MachineParent = Machine->parent();
+    else engine::Log::error("Player on '" + self.path() + "': no active object tagged \"machine\" (the conveyor); "
+                            "blocks cannot be laid on a belt. Tag the conveyor, or set backMachine");
+}
+
+void Player::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void Player::Update() {
+    if (playing()) voxelModeControl();
+}
+
+void Player::voxelModeControl() {
+    PlayerMovement* pm = PlayerMovement::GetInstance();
+    if (!pm) return;
+    const Vec3 pos = gameObject().position();
+    controlHit = {};
+    const bool got = engine::Physics::Raycast(pos + kModeRayLift, engine::kForward, controlHit, targetLenght,
+                                              hookableParentLayer);
+    if (got && pm->mode == PlayerMovement::Mode::playMode) {
+        pm->UpdateMode(PlayerMovement::Mode::voxelMode);
+        const Vec3 structure = controlHit.gameObject()->position();
+        midModePosition = structure + Vec3(0.0f, 0.0f, kMidModeOffset);
+        playModePosition = structure + Vec3(0.0f, 0.0f, kPlayModeOffset);
+    }
+    // Each test sees the mode that the one before left, so one frame may pass voxel -> mid -> play.
+    if (pm->mode == PlayerMovement::Mode::voxelMode && midModePosition.z < pos.z)
+        pm->UpdateMode(PlayerMovement::Mode::midMode);
+    if (pm->mode == PlayerMovement::Mode::midMode && playModePosition.z < pos.z)
+        pm->UpdateMode(PlayerMovement::Mode::playMode);
+}
+
+// ---------------------------------------------------------------- throw cycle
+
+void Player::hookMoveStart() { StartCoroutine(waitAttack()); }
+
+engine::Routine Player::waitAttack() {
+    for (;;) {
+        co_await engine::WaitForSeconds(2.0f / attackSpeed);
+        dumpClear();
+        // No throw while the runner passes through a structure: wait another turn.
+        const PlayerMovement* pm = PlayerMovement::GetInstance();
+        if (pm && pm->mode == PlayerMovement::Mode::midMode) continue;
+        AttackStart();
+        co_return;
+    }
+}
+
+float Player::aimSpeed(const GameObject& target, Vec3 origin) const {
+    const float d = glm::distance(origin, target.position());
+    return targetLenght / std::max(d, kMinAimDistance);
+}
+
+void Player::AttackStart() {
+    // The cycle ends here once the run is over (or paused at the moment a throw falls due).
+    if (!playing()) return;
+    ropeLoosen();
+    if (arm) arm->SetTrigger("attack");
+    GameObject* head = ropeHook.get();
+    if (!head) {
+        engine::Log::error("Player on '" + gameObject().path() + "': ropeHook (the hook head) is not set; no throw");
+        return;
+    }
+    const Vec3 p0 = head->position();
+    const float range = targetLenght;
+    // The head flies free of its stage until the retract ends.
+    head->setParent(nullptr, true);
+
+    attackHit = {};
+    const Vec3 origin = gameObject().position();
+    GameObject* target = nullptr;
+    if (engine::Physics::Raycast(origin, engine::kForward, attackHit, targetLenght, hookableLayer))
+        target = attackHit.gameObject();
+
+    if (target && target->compareTag("hookable")) {
+        attackMoveSpeed = aimSpeed(*target, origin);
+        StartCoroutine(VoxelAttackForward(target->position(), target));
+    } else if (target && target->compareTag("door")) {
+        attackMoveSpeed = aimSpeed(*target, origin);
+        StartCoroutine(DoorAttackForward(Vec3(p0.x, p0.y, target->position().z), target));
+    } else if (target && target->compareTag("finalCube")) {
+        attackMoveSpeed = aimSpeed(*target, origin);
+        StartCoroutine(finalAttackForward(Vec3(p0.x, p0.y, target->position().z), target));
+    } else {
+        target = nullptr;
+        attackMoveSpeed = 1.0f;
+        StartCoroutine(NullAttackForward(p0 + Vec3(0.0f, 0.0f, range)));
+    }
+    GameEvents::record("throw", {{"tag", target ? nlohmann::json(target->tag()) : nlohmann::json()},
+                                 {"target", target ? nlohmann::json(target->path()) : nlohmann::json()}});
+}
+
+void Player::ropeLoosen() {
+    if (engine::Rope* r = rope.get()) {
+        r->stretchingScale = 2.0f;
+        r->stretchCompliance = 0.01f;
+        r->bendCompliance = 2.0f;
+        r->maxBending = 0.01f;
+        r->plasticYield = 0.00005f;
+    }
+}
+
+void Player::ropeSquezze() {
+    if (engine::Rope* r = rope.get()) {
+        r->stretchingScale = 1.0f;
+        r->stretchCompliance = 0.0f;
+        r->bendCompliance = 0.0f;
+        r->maxBending = 0.025f;
+        r->plasticYield = 0.0f;
+    }
+}
+
+void Player::destroyChildren(GameObject* parent) {
+    if (!parent) return;
+    for (const auto& c : parent->children()) scene().destroy(c.get());
+}
+
+void Player::dumpClear() { destroyChildren(dump.get()); }
+
+// ---------------------------------------------------------------- flights
+
+float& Player::flightTimer(Flight f) {
+    switch (f) {
+        case Flight::NullForward: return nullAttackTime;
+        case Flight::DoorForward: return doorAttackTime;
+        case Flight::VoxelForward: return voxelAttackTime;
+        case Flight::FinalForward: return finalAttackTime;
+        case Flight::NullBack: return nullAttackBackTime;
+        case Flight::VoxelBack: break;
+    }
+    return voxelAttackBackTime;
+}
+
+void Player::flightStep(Flight f, Vec3 target) {
+    const float fs = engine::Time::fixedDeltaTime();
+    float& t = flightTimer(f);
+    t = t + 2.0f * fs * attackMoveSpeed * (attackSpeed * 0.25f);
+    const float k = engine::clamp01(t * kFlightEase);
+
+    if (GameObject* head = ropeHook.get()) head->setPosition(engine::lerp(head->position(), target, k));
+
+    const bool outward = f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward ||
+                         f == Flight::FinalForward;
+    const engine::Vec2 offset = outward ? kOutwardOffset : engine::Vec2(0.0f);
+    const Vec3 scale(outward ? kOutwardScale : 1.0f);
+    const Quat rotation = outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation();
+    if (GameObject* segments = hookRopeParent.get()) {
+        for (const auto& seg : segments->children()) {
+            if (auto* r = seg->getComponent<engine::MeshRenderer>())
+                if (engine::MaterialPtr m = r->material())
+                    m->mainTextureOffset = m->mainTextureOffset + (offset - m->mainTextureOffset) * k;
+            seg->setLocalScale(engine::lerp(seg->localScale(), scale, k));
+            seg->setRotation(engine::nlerp(seg->rotation(), rotation, k));
+        }
+    }
+
+    if (f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward) halfLookHook();
+    else lookHook();
+}
+
+void Player::arrive(Flight f, Vec3 target) {
+    flightTimer(f) = 0.0f;
+    if (ropeHook) ropeHook->setPosition(target);
+    snapSegments(true);
+    if (f == Flight::FinalForward) lookHook();
+    else halfLookHook();
+    ropeSquezze();
+}
+
+void Player::snapSegments(bool outward) {
+    GameObject* segments = hookRopeParent.get();
+    if (!segments) return;
+    for (const auto& seg : segments->children()) {
+        if (auto* r = seg->getComponent<engine::MeshRenderer>())
+            if (engine::MaterialPtr m = r->material()) m->mainTextureOffset = outward ? kOutwardOffset : engine::Vec2(0.0f);
+        seg->setLocalScale(Vec3(outward ? kOutwardScale : 1.0f));
+        seg->setRotation(outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation());
+    }
+}
+
+void Player::restHook() {
+    GameObject* head = ropeHook.get();
+    if (!head) return;
+    if (startPointHook) head->setPosition(startPointHook->position());
+    snapSegments(false);
+    head->setParent(activeHook.get(), true);
+    head->setRotation(engine::identityRotation());
+}
+
+void Player::lookHook() {
+    GameObject* head = ropeHook.get();
+    if (!head || !startPointHook) return;
+    const Vec3 along = head->position() - startPointHook->position();
+    // Exactly on the rest point there is no rope direction to face: keep the current turn.
+    if (glm::dot(along, along) > 0.0f) head->lookAt(head->position() + along, engine::kUp);
+}
+
+void Player::halfLookHook() {
+    GameObject* head = ropeHook.get();
+    if (!head || !startPointHook) return;
+    const Quat look = engine::lookRotation(head->position() - startPointHook->position(), engine::kUp);
+    const float k = std::min(engine::Time::fixedDeltaTime() * 5.0f, 1.0f);
+    head->setRotation(engine::nlerp(head->rotation(), look, k));
+}
+
+engine::Routine Player::NullAttackForward(Vec3 target) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (nullAttackTime > kFlightLimit) break;
+        flightStep(Flight::NullForward, target);
+    }
+    arrive(Flight::NullForward, target);
+    if (arm) arm->SetTrigger("back");
+    StartCoroutine(NullAttackBack());
+}
+
+engine::Routine Player::DoorAttackForward(Vec3 target, Ref<GameObject> door) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (doorAttackTime > kFlightLimit) break;
+        flightStep(Flight::DoorForward, target);
+    }
+    doorAttackTime = 0.0f;
+    if (ropeHook) ropeHook->setPosition(target);
+    if (DoorSplash && door) scene().instantiate(*DoorSplash, target, engine::identityRotation(), door.get());
+    arrive(Flight::DoorForward, target);
+    // A gate without a Door above its collider keeps its number.
+    if (door)
+        if (Door* d = door->getComponentInParent<Door>()) d->PopDoor();
+    if (arm) arm->SetTrigger("back");
+    StartCoroutine(NullAttackBack());
+    softImpact();
+}
+
+engine::Routine Player::VoxelAttackForward(Vec3 target, Ref<GameObject> voxel) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (voxelAttackTime > kFlightLimit) break;
+        flightStep(Flight::VoxelForward, target);
+    }
+    arrive(Flight::VoxelForward, target);
+    if (voxel) {
+        hookStop(*voxel);
+    } else {
+        // Only this throw removes blocks, so the block is still there; should it be gone all the same,
+        // come back empty-handed rather than hang at the structure for good.
+        StartCoroutine(NullAttackBack());
+    }
+    if (arm) arm->SetTrigger("back");
+    softImpact();
+}
+
+engine::Routine Player::finalAttackForward(Vec3 target, Ref<GameObject> cube) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (finalAttackTime > kFlightLimit) break;
+        flightStep(Flight::FinalForward, target);
+    }
+    arrive(Flight::FinalForward, target);
+    if (cube)
+        if (auto* c = cube->getComponent<finalCube>()) c->PopText(attackPower);
+    if (arm) arm->SetTrigger("back");
+    StartCoroutine(NullAttackBack());
+    softImpact();
+}
+
+engine::Routine Player::NullAttackBack() {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (nullAttackBackTime > kFlightLimit) break;
+        // The rest point moves with the runner: aim at where it is now.
+        flightStep(Flight::NullBack, startPointHook ? startPointHook->position() : Vec3(0.0f));
+    }
+    lookHook();
+    nullAttackBackTime = 0.0f;
+    restHook();
+    StartCoroutine(waitAttack());
+}
+
+engine::Routine Player::VoxelAttackBack() {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (voxelAttackBackTime > kLoadedBackLimit) break;
+        flightStep(Flight::VoxelBack, startPointHook ? startPointHook->position() : Vec3(0.0f));
+    }
+    ConntectNumber = 0;
+    voxelAttackBackTime = 0.0f;
+    lookHook();
+    restHook();
+    if (hookEnd)
+        if (auto* follow = hookEnd->getComponent<hookEndPos>()) follow->setEnabled(false);
+    machineList.clear();
+    StartCoroutine(voxelInMachine());
+}
+
+// ---------------------------------------------------------------- the grab
+
+bool Player::inList(const std::vector<Ref<GameObject>>& list, const GameObject* o) const {
+    return std::any_of(list.begin(), list.end(), [o](const Ref<GameObject>& r) { return r.get() == o; });
+}
+
+void Player::hookStop(GameObject& hookableObj) {
+    activeHookableParent = hookableObj.parent();
+    selectHookableList.clear();
+    GameObject* first = createSelectedVoxel(hookableObj);
+    selectFirstObject = first;
+    ConntectNumber = 1;
+    if (first) selectHookableObjectTest(*first);
+    GameEvents::record("grab", {{"blocks", selectHookableList.size()},
+                                {"color", first ? nlohmann::json(first->name()) : nlohmann::json()}});
+    StartCoroutine(popUpSelectCube());
+}
+
+GameObject* Player::createSelectedVoxel(GameObject& hitObj) {
+    // Off the probes' layers at once: the block stays in the scene until the end of the frame.
+    hitObj.setLayer(0);
+    if (!selectVoxelTemplate) {
+        engine::Log::error("Player on '" + gameObject().path() + "': selectVoxelTemplate is not set; no grab");
+        return nullptr;
+    }
+    const Vec3 at = hitObj.position();
+    GameObject* copy = scene().instantiate(*selectVoxelTemplate, at, hitObj.rotation(), activeHookableParent.get());
+    if (auto* p = copy->getComponent<popHookable>()) p->startPoint = at;
+    copy->setName(hitObj.name());
+    if (auto* r = copy->getComponent<engine::MeshRenderer>())
+        if (auto* block = hitObj.getComponent<hookableObj>()) r->setSharedMaterial(block->selectMaterial());
+    scene().destroy(&hitObj);
+    return copy;
+}
+
+void Player::selectHookableObjectTest(GameObject& hookableObj) {
+    GameObject* v = &hookableObj;
+    for (;;) {
+        selectHookableList.emplace_back(v);
+        ConntectNumber = ConntectNumber + 1;
+        if (ConntectNumber >= attackPower) return;
+
+        circleControl = true;
+        for (const Vec3& dir : kProbeDirections) {
+            hit = {};
+            if (!engine::Physics::Raycast(v->position(), dir, hit, kProbeRay, hookableLayer)) continue;
+            GameObject* o = hit.gameObject();
+            if (!o || o->name() != v->name() || inList(selectHookableList, o)) continue;
+            GameObject* n = createSelectedVoxel(*o);
+            if (!n) return;
+            n->setParent(v, true);
+            selectHookableObjectTest(*n);
+            circleControl = false;
+        }
+        if (!circleControl) return;
+
+        // Above, below and diagonal neighbours: one block per pass, then carry on from it.
+        if (!engine::Physics::CheckSphere(v->position(), kProbeSphere, hookableLayer)) return;
+        GameObject* next = nullptr;
+        for (engine::Collider* c : engine::Physics::OverlapSphere(v->position(), kProbeSphere, hookableLayer)) {
+            GameObject* o = c->object();
+            if (o->name() == v->name() && !inList(selectHookableList, o)) {
+                next = o;
+                break;
+            }
+        }
+        if (!next) return;
+        GameObject* n = createSelectedVoxel(*next);
+        if (!n) return;
+        n->setParent(v, true);
+        v = n;
+    }
+}
+
+engine::Routine Player::popUpSelectCube() {
+    for (size_t i = 0;; ++i) {
+        if (i >= selectHookableList.size()) break;
+        GameObject* copy = selectHookableList[i].get();
+        if (copy) {
+            if (TinySparklePartical)
+                scene().instantiate(*TinySparklePartical, copy->position(), engine::identityRotation(), dump.get());
+            if (auto* p = copy->getComponent<popHookable>()) p->pop(i + 1 == selectHookableList.size(), false);
+        }
+        if (i % kPopHapticEvery == 0) engine::Haptics::current().play(engine::HapticType::MediumImpact);
+        co_await engine::WaitForFixedUpdate{};
+    }
+}
+
+// ---------------------------------------------------------------- the haul
+
+void Player::endList() {
+    complateArray();
+    StartCoroutine(VoxelAttackBack());
+}
+
+void Player::complateArray() {
+    for (const auto& c : selectHookableList)
+        if (c)
+            if (auto* box = c->getComponent<engine::BoxCollider>()) box->setIsTrigger(false);
+    GameObject* holder = hookEnd.get();
+    if (!holder) return;
+    if (selectFirstObject) selectFirstObject->setParent(holder, true);
+
+    std::vector<Ref<engine::Component>> colliders;
+    const size_t n = activeHookableParent ? activeHookableParent->childCount() : 0;
+    colliders.reserve(n + 3);
+    colliders.emplace_back(road.get());
+    colliders.emplace_back(HookEntry1.get());
+    colliders.emplace_back(HookEntry2.get());
+    for (size_t j = 0; j < n; ++j) colliders.emplace_back(activeHookableParent->child(j)->getComponent<engine::Collider>());
+
+    auto* bones = holder->getComponent<engine::SoftBones>();
+    if (!bones) return;
+    bones->setColliders(std::move(colliders));
+    bones->setRoot(holder->childCount() > 0 ? holder->child(0) : nullptr);
+    bones->setEnabled(true);
+}
+
+float Player::voxelMachineSpeed() const {
+    const auto n = static_cast<float>(selectHookableList.size());
+    return ((targetLenght + n + attackSpeed) * 10.0f + 855.0f) / 63.0f;
+}
+
+engine::Routine Player::voxelInMachine() {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (machineIndex >= static_cast<int32_t>(selectHookableList.size())) break;
+        GameObject* holder = hookEnd.get();
+        if (!holder) break;
+        holder->translate(Vec3(0.0f, 0.0f, -voxelMachineSpeed() * engine::Time::fixedDeltaTime()), engine::Space::Self);
+        auto* bones = holder->getComponent<engine::SoftBones>();
+        if (!bones) continue;
+        const float line = gameObject().position().z + kHandOverAhead;
+        for (const engine::SoftBoneChain& chain : bones->chains()) {
+            for (const engine::SoftBone& bone : chain.bones) {
+                GameObject* o = bone.object.get();
+                if (!o || !(bone.blendedPosition.z < line) || inList(machineList, o)) continue;
+                machineList.emplace_back(o);
+                auto* r = o->getComponent<engine::MeshRenderer>();
+                goMachine(r ? r->material() : nullptr, bone.blendedPosition, bone.blendedRotation);
+                if (r) r->setEnabled(false);
+                machineIndex = machineIndex + 1;
+            }
+        }
+    }
+    selectHookableList.clear();
+    if (GameObject* holder = hookEnd.get()) {
+        auto* bones = holder->getComponent<engine::SoftBones>();
+        if (bones && bones->enabled()) bones->setEnabled(false);
+        if (holder->childCount() > 0) scene().destroy(holder->child(0));
+    }
+    destroyChildren(lineParent.get());
+    if (hookEnd)
+        if (auto* follow = hookEnd->getComponent<hookEndPos>()) follow->setEnabled(true);
+    machineIndex = 0;
+    StartCoroutine(waitAttack());
+}
+
+void Player::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
+    if (!voxelTemplate) {
+        engine::Log::error("Player on '" + gameObject().path() + "': voxelTemplate is not set; the block is lost");
+        return;
+    }
+    GameObject* b = scene().instantiate(*voxelTemplate, pos, rot, backMachine ? nullptr : MachineParent.get());
+    if (auto* r = b->getComponent<engine::MeshRenderer>()) r->setMaterial(std::move(mat));
+    const float dif = (b->position().z - gameObject().position().z) * 5.0f + 1.0f;
+    destroyChildren(b);
+    if (!backMachine) StartCoroutine(objectToMachine(b, 0.0f, dif));
+}
+
+engine::Routine Player::objectToMachine(Ref<GameObject> voxel, float time, float dif) {
+    Vec3 landing{0.0f};
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        GameObject* v = voxel.get();
+        if (!v || !Machine) co_return;
+        // The landing point moves along with the runner.
+        const Vec3 m = Machine->position();
+        landing = Vec3(m.x, m.y + kBeltHeight, gameObject().position().z + dif);
+        if (time > kBeltFlightLimit) break;
+        const float fs = engine::Time::fixedDeltaTime();
+        time = time + fs;
+        v->setPosition(v->position() + Vec3(0.0f, kBeltRise, 0.0f));
+        v->setPosition(engine::lerp(v->position(), landing, engine::clamp01(time * 0.6f)));
+        v->setRotation(engine::nlerp(v->rotation(), engine::identityRotation(), engine::clamp01(time * 0.3f)));
+    }
+    GameObject* v = voxel.get();
+    v->setPosition(landing);
+    if (auto* belt = Machine->getComponent<machineAnim>()) belt->machineAddVoxel(v);
+    v->setRotation(engine::identityRotation());
+    if (auto* block = v->getComponent<hookableObj>()) scene().destroy(block);
+    if (auto* box = v->getComponent<engine::BoxCollider>()) {
+        box->setEnabled(true);
+        box->setIsTrigger(true);
+    }
+    GameEvents::record("belt", {{"block", v->path()}, {"dif", engine::reportFloat(dif)}});
+}

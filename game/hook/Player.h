@@ -1,23 +1,166 @@
 #pragma once
-// The single-hook thrower: the hand on the runner that throws its hook at what lies straight ahead.
+// The single-hook thrower: the hand on the runner that throws its hook on a physics rope at whatever
+// lies straight ahead, by itself, every 2/rate seconds while the level is played.
+//
+// One throw is one chain of timed routines, each advancing once per physics step:
+//   miss:     NullAttackForward  -> NullAttackBack  -> waitAttack
+//   gate:     DoorAttackForward  -> NullAttackBack  -> waitAttack
+//   cube:     finalAttackForward -> NullAttackBack  -> waitAttack
+//   block:    VoxelAttackForward -> hookStop (grab, pops) -> endList -> VoxelAttackBack
+//             -> voxelInMachine (haul to the belt) -> waitAttack
+// Exactly one throw is in progress at a time, so the flight timers and attackMoveSpeed are never shared.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Material.h"
+#include "engine/rig/Rope.h"
 
 class Player : public engine::Component {
 public:
     static Player* GetInstance() { return instance; }
     static void registerType();
+    // Problems of the thrower's level data, as (field, message); an empty field means the thrower as a whole.
+    static std::vector<std::pair<std::string, std::string>> validate(const Player& p);
 
-    // Hook stats: range, rate, power.
+    // ---- level data
+    engine::Ref<engine::Animator> arm;             // active stage's arm: "attack" at each throw, "back" at each arrival
+    engine::Ref<engine::GameObject> hookRopeParent;  // active stage's rope segments (children, in order)
+    engine::Ref<engine::GameObject> ropeHook;        // active stage's hook head: the object that flies
+    engine::Ref<engine::GameObject> ropeParent;      // one rope object per stage
+    engine::Ref<engine::GameObject> startPointHook;  // rest point of the hook head
+    engine::Ref<engine::GameObject> hookEnd;  // holder of a grabbed cluster (soft-body bones, hookEndPos)
+    engine::Ref<engine::GameObject> TinySparklePartical;  // template: sparkle at every popped block
+    engine::LayerMask hookableLayer;        // target ray and the grab's probes
+    engine::LayerMask hookableParentLayer;  // mode ray: the objects that stand for whole block structures
+    engine::Ref<engine::Collider> HookEntry1;  // extra colliders of the hanging cluster
+    engine::Ref<engine::Collider> HookEntry2;
+    engine::Ref<engine::GameObject> voxelTemplate;        // template: a block laid on the belt
+    engine::Ref<engine::GameObject> selectVoxelTemplate;  // template: the copy that replaces a grabbed block
+    engine::Ref<engine::Rope> rope;                       // active stage's physics rope
+    engine::Ref<engine::GameObject> smokeExplosion;       // templates of effects
+    engine::Ref<engine::GameObject> DoorSplash;
+    engine::Ref<engine::GameObject> doorParticleGreen;
+    engine::Ref<engine::GameObject> doorParticleRed;
+
+    // Hook stats: range (world units), rate (throws per 2 s of waiting), power (grab size, cube damage).
     float targetLenght = 5.0f;
     float attackSpeed = 1.0f;
     int32_t attackPower = 10;
 
+    bool backMachine = false;  // throw-back level: blocks go to backPoint instead of the belt
+    engine::Ref<engine::GameObject> backPoint;
+    engine::Ref<engine::GameObject> backGo;  // switched on at creation in throw-back levels
+    engine::Ref<engine::GameObject> dustParticle;
+    engine::Ref<engine::GameObject> twoHookPlayer;  // the two-hook thrower's object
+
+    // ---- runtime state that levels leave at its defaults
+    std::vector<engine::Ref<engine::GameObject>> selectHookableList;  // the current grab's copies, in fill order
+    int32_t ConntectNumber = 0;  // the fill's count: 1 before the first block, +1 per block taken
+    bool circleControl = true;   // the fill's flag: no ray of the current call has taken a block
+    int32_t machineIndex = 0;    // copies handed to the belt in the current haul
+
     void Awake() override;
-    // Starts the automatic throw loop (entering Playing).
+    void Update() override;
+    void OnDestroy() override;
+
+    // Starts the throw cycle (entering Playing).
     void hookMoveStart();
 
+    // ---- the grab
+    // The hook has reached `hookableObj`: select its connected same-coloured blocks and pop them.
+    void hookStop(engine::GameObject& hookableObj);
+    // Replaces one block by a selected copy (made under the block structure) and returns the copy.
+    engine::GameObject* createSelectedVoxel(engine::GameObject& hitObj);
+    // The flood fill from one selected copy; runs to its end within the call.
+    void selectHookableObjectTest(engine::GameObject& hookableObj);
+    // Pops the copies one per physics step, in fill order.
+    engine::Routine popUpSelectCube();
+
+    // ---- the haul
+    // The last copy of the grab has popped: hang the cluster and fly back.
+    void endList();
+    // Hangs the copies as one bone chain under hookEnd.
+    void complateArray();
+    // Reels the cluster in and hands every copy to the belt; then the next throw cycle.
+    engine::Routine voxelInMachine();
+    // Reeling speed in units per second.
+    float voxelMachineSpeed() const;
+    // Makes one belt block at a handed-over copy's pose and starts its flight onto the belt.
+    void goMachine(engine::MaterialPtr mat, engine::Vec3 pos, engine::Quat rot);
+    engine::Routine objectToMachine(engine::Ref<engine::GameObject> voxel, float time, float dif);
+
 private:
+    friend struct PlayerInspector;  // read access to the runtime state for tests
+
+    enum class Flight { NullForward, DoorForward, VoxelForward, FinalForward, NullBack, VoxelBack };
+
+    // ---- throw cycle
+    engine::Routine waitAttack();
+    void AttackStart();
+    void voxelModeControl();
+    void ropeLoosen();
+    void ropeSquezze();
+    void dumpClear();
+
+    // ---- flights
+    engine::Routine NullAttackForward(engine::Vec3 target);
+    engine::Routine DoorAttackForward(engine::Vec3 target, engine::Ref<engine::GameObject> door);
+    engine::Routine VoxelAttackForward(engine::Vec3 target, engine::Ref<engine::GameObject> voxel);
+    engine::Routine finalAttackForward(engine::Vec3 target, engine::Ref<engine::GameObject> cube);
+    engine::Routine NullAttackBack();
+    engine::Routine VoxelAttackBack();
+    void lookHook();
+    void halfLookHook();
+
+    float& flightTimer(Flight f);
+    // One moving step of a flight toward `target`: hook head, rope segments, look.
+    void flightStep(Flight f, engine::Vec3 target);
+    // A forward flight's arrival: timer back to 0, head on the target, segments on the outward look,
+    // the flight's look, the taut rope.
+    void arrive(Flight f, engine::Vec3 target);
+    // Snaps every rope segment to the outward (true) or the rest (false) look.
+    void snapSegments(bool outward);
+    // The retract's end: hook head on its rest point under the active stage, segments at rest.
+    void restHook();
+    float aimSpeed(const engine::GameObject& target, engine::Vec3 origin) const;
+    bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engine::GameObject* o) const;
+    void destroyChildren(engine::GameObject* parent);
+
     static Player* instance;
+
+    engine::Ref<engine::GameObject> Machine;
+    engine::Ref<engine::GameObject> MachineParent;
+    engine::Ref<engine::GameObject> dump;
+    engine::Ref<engine::GameObject> lineParent;
+    engine::Ref<engine::GameObject> hookParent;
+    engine::Ref<engine::GameObject> activeHook;
+    int32_t activeHookInt = 0;
+    engine::Ref<engine::Collider> road;
+    engine::Vec3 midModePosition{0.0f};
+    engine::Vec3 playModePosition{0.0f};
+    engine::RaycastHit controlHit;
+    engine::RaycastHit attackHit;
+    float attackMoveSpeed = 1.0f;
+    float nullAttackTime = 0.0f;
+    float nullAttackBackTime = 0.0f;
+    float doorAttackTime = 0.0f;
+    float voxelAttackTime = 0.0f;
+    float voxelAttackBackTime = 0.0f;
+    float finalAttackTime = 0.0f;
+    engine::Ref<engine::GameObject> selectFirstObject;
+    engine::Ref<engine::GameObject> activeHookableParent;
+    engine::RaycastHit hit;
+    std::vector<engine::Ref<engine::GameObject>> machineList;
+    int32_t backCounter = 0;
 };
