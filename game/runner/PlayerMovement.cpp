@@ -1,5 +1,9 @@
 #include "game/runner/PlayerMovement.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ComponentRegistry.h"
@@ -34,7 +38,12 @@ void PlayerMovement::registerType() {
         .field("swerveRange", &PlayerMovement::swerveRange)
         .field("swerveSpeed", &PlayerMovement::swerveSpeed)
         .field("camTarget", &PlayerMovement::camTarget)
-        .field("mode", &PlayerMovement::mode);
+        .field("mode", &PlayerMovement::mode)
+        .validate([](const PlayerMovement& m) {
+            std::vector<std::pair<std::string, std::string>> problems;
+            if (!m.camTarget) problems.emplace_back("camTarget", "names no object; the camera target trails the runner");
+            return problems;
+        });
 }
 
 void PlayerMovement::Awake() { instance = this; }

@@ -1,5 +1,9 @@
 #include "game/runner/camManager.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -14,7 +18,12 @@ void camManager::registerType() {
         .field("Vcam", &camManager::Vcam)
         .method("PlayMode", &camManager::PlayMode)
         .method("VoxelMode", &camManager::VoxelMode)
-        .method("finalMode", &camManager::finalMode);
+        .method("finalMode", &camManager::finalMode)
+        .validate([](const camManager& c) {
+            std::vector<std::pair<std::string, std::string>> problems;
+            if (!c.Vcam) problems.emplace_back("Vcam", "names no virtual camera; the framings move its offsets");
+            return problems;
+        });
 }
 
 void camManager::Awake() { instance = this; }
