@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/anim/ParticleBurst.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -38,6 +39,7 @@ void AutoDestroy::registerType() {
 void registerAnimComponents() {
     Animator::registerType();
     AutoDestroy::registerType();
+    ParticleBurst::registerType();
 }
 
 void Animator::Awake() {

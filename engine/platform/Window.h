@@ -1,0 +1,136 @@
+#pragma once
+// The game window: a portrait GLES 3.0 window whose events become the runtime's input, a frame pacer
+// that honours the target frame rate, the windowed frame loop, and the offscreen capture of a frame.
+//
+// Screen pixels are the pixels of the frame drawn: the window's drawable area (which can be larger
+// than its size in SDL's coordinates on high-density screens), or the capture size offscreen.
+// Runtime::screenWidth/screenHeight and InputState's pointer position are in these pixels.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Runtime.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class Renderer;
+class RenderTarget;
+class Scene;
+
+// Turns SDL events into InputState. The primary pointer is the left mouse button or the first finger
+// that touches while nothing else holds the pointer; further fingers and the other mouse buttons are
+// ignored until it is let go. Mouse events that SDL makes up from touches are ignored (the touch
+// itself counts). C, F and Space are the developer keys; Escape and closing the window ask to quit.
+class EventPump {
+public:
+    // Window size in SDL's coordinates (mouse positions) and in screen pixels.
+    void setWindowSize(glm::ivec2 windowSize, glm::ivec2 pixelSize);
+    glm::ivec2 pixelSize() const { return pixels_; }
+
+    // Applies one event to `input`. With `deviceInput` false the pointer and the keys are left alone
+    // (a script plays them) and only quitting and resizing are seen.
+    void handle(const SDL_Event& event, InputState& input, bool deviceInput = true);
+
+    bool quitRequested() const { return quit_; }
+    // True once after the window changed size; the new size is then read from the window.
+    bool takeResize() {
+        const bool r = resized_;
+        resized_ = false;
+        return r;
+    }
+
+private:
+    enum class Holder { None, Mouse, Finger };
+    float mouseToPixelsX(int x) const;
+    float mouseToPixelsY(int y) const;
+
+    glm::ivec2 window_{540, 960};
+    glm::ivec2 pixels_{540, 960};
+    Holder holder_ = Holder::None;
+    int64_t finger_ = 0;  // SDL_FingerID of the finger that holds the pointer
+    bool quit_ = false;
+    bool resized_ = false;
+};
+
+// Paces frames to TimeState::targetFrameRate and measures the real time between frames.
+// A target of 0 or less leaves pacing to vsync (or runs as fast as it can).
+class FramePacer {
+public:
+    using Clock = std::function<double()>;         // seconds, monotonic
+    using Sleep = std::function<void(double)>;     // sleeps about this many seconds
+    // Defaults: the steady clock and the thread's sleep.
+    FramePacer();
+    FramePacer(Clock now, Sleep sleep);
+
+    // Call at the start of each frame: the real seconds since the previous frame began. The first
+    // frame gets one period of the target rate (1/60 s when uncapped) instead of the time since start.
+    double beginFrame(int32_t targetFrameRate);
+    // Call at the end of each frame: waits out the rest of the frame's period at the target rate.
+    // Frames keep to a schedule, so one that ran a little over is made up by a shorter wait after
+    // the next; when a frame ran over by more than a period, or the rate changed, the schedule starts
+    // afresh, so a stall is not followed by a burst of unpaced frames.
+    void endFrame(int32_t targetFrameRate);
+
+private:
+    Clock now_;
+    Sleep sleep_;
+    bool started_ = false;
+    double lastBegin_ = 0.0;
+    double deadline_ = 0.0;  // when the current frame's period ends
+    int32_t lastRate_ = 0;    // the rate the schedule was made for
+};
+
+// Draws the scene's view into `target`: the scene's camera (see collectScene), or, when the scene has
+// a virtual camera rig with a live camera, from that camera's pose and lens (the background colour
+// still comes from the scene's camera).
+void drawScene(const Scene& scene, Renderer& renderer, RenderTarget& target);
+
+struct WindowOptions {
+    std::string title = "hookrun";
+    int32_t width = 540;  // window size; the screen size follows the window when it is resized
+    int32_t height = 960;
+    bool resizable = true;
+    bool vsync = true;
+    // Stop after this many frames; none: until the window is closed (or Escape).
+    std::optional<int64_t> frames;
+    // Advances the game by one frame instead of runtime.frame(realDelta), e.g. a script at a fixed
+    // delta; it is given the real delta. With it set the mouse, touch and keys are not read.
+    std::function<void(double realDelta)> step;
+    // Asked after each presented frame with the number of frames run; true ends the loop.
+    std::function<bool(int64_t framesRun)> stop;
+};
+
+struct WindowResult {
+    bool ok = false;      // false: no window could be opened (`error` says why)
+    int64_t frames = 0;   // frames run
+    bool quit = false;    // ended by the window's close button or Escape
+    std::string error;
+};
+
+// Opens the window and runs the game in it: each frame pumps the events into runtime.input(), runs
+// runtime.frame with the real delta, draws the scene (drawScene) in the render phase, presents and
+// paces to the target frame rate. runtime.screenWidth/screenHeight follow the window. Returns when
+// the window is closed, Escape is pressed or the options end the run; runtime.render is restored.
+WindowResult runWindowed(Runtime& runtime, const WindowOptions& options = {});
+
+struct CaptureOptions {
+    // Advances the game by one frame instead of runtime.frame(1/fps), e.g. a script.
+    std::function<void()> step;
+    // Asked before each frame but the last with the number of frames run; true skips to the last.
+    std::function<bool(int64_t framesRun)> stop;
+};
+
+// Runs `frames` frames (at least one) headless at a fixed real delta of 1/fps seconds and writes the
+// last one, drawn offscreen at `size` pixels (SDL's offscreen video driver over EGL, no display
+// needed), as a PNG to `pngPath`. The screen size is `size` for the whole run. False with `error` when
+// no offscreen context opens, the frame cannot be read or the file cannot be written.
+[[nodiscard]] bool captureFrames(Runtime& runtime, int64_t frames, double fps, glm::ivec2 size,
+                                 const std::string& pngPath, std::string& error,
+                                 const CaptureOptions& options = {});
+
+}  // namespace engine
