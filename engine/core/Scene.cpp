@@ -16,6 +16,12 @@ Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
     for (auto* q : {&waitFrame_, &waitScaled_, &waitReal_, &waitFixed_, &waitEnd_}) q->clear();
+    // Everything goes: no need to take components off the phase lists one by one (a linear search
+    // each, which made tearing down a large scene quadratic).
+    fixedList_.clear();
+    updateList_.clear();
+    lateList_.clear();
+    pendingStart_.clear();
     for (auto& r : roots_) teardown(*r);
     roots_.clear();
     templates_.clear();

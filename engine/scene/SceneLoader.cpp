@@ -175,18 +175,29 @@ struct Source {
     json doc;
 };
 
-struct Where {
-    const Source* src = nullptr;
-    std::string object;     // worded: object "A/B", template "t", ...
-    std::string component;  // a type name
-    std::string field;      // a field name or a key path
-};
-
 struct Scope {
     std::string templateName;  // empty: the scene's own objects
     GameObject* root = nullptr;
     std::map<std::string, GameObject*> ids;
     bool isTemplate() const { return !templateName.empty(); }
+};
+
+// How a message names an object: object "A/B", template "t", or template "t", object "t/B".
+std::string objectLabel(const GameObject& o, const Scope& s) {
+    if (!s.isTemplate()) return "object " + quote(o.path(), 200);
+    if (&o == s.root) return "template " + quote(s.templateName);
+    return "template " + quote(s.templateName) + ", object " + quote(o.path(), 200);
+}
+
+// Where a message points. The object is worded only when a message is made (most loads make none).
+struct Where {
+    const Source* src = nullptr;
+    std::string object;     // worded already, or empty
+    std::string component;  // a type name
+    std::string field;      // a field name or a key path
+    const GameObject* obj = nullptr;
+    const Scope* scope = nullptr;
+    std::string objectText() const { return obj && scope ? objectLabel(*obj, *scope) : object; }
 };
 
 struct TemplateEntry {
@@ -283,7 +294,7 @@ private:
 
     static std::string format(const Where& w, const std::string& expected, const std::string& found) {
         std::vector<std::string> parts;
-        if (!w.object.empty()) parts.push_back(w.object);
+        if (std::string object = w.objectText(); !object.empty()) parts.push_back(std::move(object));
         if (!w.component.empty()) parts.push_back("component " + w.component);
         if (!w.field.empty()) parts.push_back("field " + quote(w.field));
         std::string s = (w.src ? w.src->label : std::string("scene")) + ": ";
@@ -292,6 +303,10 @@ private:
     }
     void setWhere(const Source& src, std::string object, std::string component, std::string field) {
         where_ = Where{&src, std::move(object), std::move(component), std::move(field)};
+    }
+    void setWhere(const Source& src, const GameObject& o, const Scope& scope, std::string component = {},
+                  std::string field = {}) {
+        where_ = Where{&src, {}, std::move(component), std::move(field), &o, &scope};
     }
     void malformed(const std::string& label, const std::string& what) {
         if (failed_) return;
@@ -313,11 +328,6 @@ private:
     bool read(const json& j, T& out) {
         FieldCodec<T>::read(j, out, *this);
         return !failed_;
-    }
-    std::string objectLabel(const GameObject& o, const Scope& s) const {
-        if (!s.isTemplate()) return "object " + quote(o.path(), 200);
-        if (&o == s.root) return "template " + quote(s.templateName);
-        return "template " + quote(s.templateName) + ", object " + quote(o.path(), 200);
     }
     bool countObjects(size_t n) {
         objectCount_ += n;
@@ -863,7 +873,7 @@ GameObject* Loader::buildObject(const json& j, GameObject* parent, Scope& scope,
     } else {
         o = place(std::make_unique<GameObject>(name), parent, rootOut);
     }
-    setWhere(src, objectLabel(*o, scope), "", "");
+    setWhere(src, *o, scope);
     if (!checkKeys(j, kObjectKeys, "")) return nullptr;
     if (!readId(*o, j, scope) || !readProps(*o, j, "")) return nullptr;
     if (j.contains("components") && !readComponents(*o, j["components"], scope, src)) return nullptr;
@@ -901,7 +911,7 @@ GameObject* Loader::buildInstance(const json& j, GameObject* parent, Scope& scop
         o = place(cloneObjects(*t->root, map), parent, rootOut);
     }
     o->setName(newName);
-    setWhere(src, objectLabel(*o, scope), "", "");
+    setWhere(src, *o, scope);
     if (!checkKeys(j, kInstanceKeys, "")) return nullptr;
     if (!readId(*o, j, scope)) return nullptr;
     std::vector<Override> overrides;
@@ -910,7 +920,7 @@ GameObject* Loader::buildInstance(const json& j, GameObject* parent, Scope& scop
     cloneComponents(*t->root, *o, map, made);
     remapClone(made, map);
     if (!overrideComponents(overrides, scope, src)) return nullptr;
-    setWhere(src, objectLabel(*o, scope), "", "");
+    setWhere(src, *o, scope);
     if (j.contains("components") && !readComponents(*o, j["components"], scope, src)) return nullptr;
     if (j.contains("children") && !readChildren(*o, j["children"], scope, src, depth)) return nullptr;
     if (j.contains("blocks") && !expandBlocks(*o, j["blocks"], scope, src, depth)) return nullptr;
@@ -1045,9 +1055,8 @@ bool Loader::readChildren(GameObject& o, const json& list, Scope& scope, const S
         fail("an array of objects", list);
         return false;
     }
-    const std::string label = objectLabel(o, scope);
     for (size_t i = 0; i < list.size(); ++i) {
-        const Where at{&src, label, "", "children[" + std::to_string(i) + "]"};
+        const Where at{&src, {}, {}, "children[" + std::to_string(i) + "]", &o, &scope};
         if (!buildObject(list[i], &o, scope, src, depth + 1, nullptr, at)) return false;
     }
     return true;
@@ -1095,7 +1104,7 @@ bool Loader::overrideProps(GameObject& o, const json& ov, const std::string& pre
 // pass, in the scope the instance is written in.
 bool Loader::overrideComponents(const std::vector<Override>& overrides, Scope& scope, const Source& src) {
     for (const Override& ov : overrides) {
-        setWhere(src, objectLabel(*ov.object, scope), "", "");
+        setWhere(src, *ov.object, scope);
         for (auto it = ov.body->begin(); it != ov.body->end(); ++it) {
             if (listed(kOverrideKeys, it.key())) continue;
             where_.field = ov.prefix + it.key();
@@ -1258,12 +1267,12 @@ bool Loader::expandBlocks(GameObject& o, const json& b, Scope& scope, const Sour
 
 void Loader::runPending(size_t from) {
     for (size_t i = from; i < pending_.size() && !failed_; ++i) {
-        const Pending p = pending_[i];  // a copy: nested template builds grow the list
+        const Pending p = std::move(pending_[i]);  // out of the list: nested template builds grow it
         scope_ = p.scope;
         if (p.kind == Pending::Kind::Fields) {
             readFields(p);
         } else {
-            setWhere(*p.src, objectLabel(*p.structure, *p.scope), p.component->type()->name(), p.colourField);
+            setWhere(*p.src, *p.structure, *p.scope, p.component->type()->name(), p.colourField);
             (*p.colourFn)(*p.component, p.colour, *this);
         }
     }
@@ -1274,7 +1283,7 @@ void Loader::readFields(const Pending& p) {
     const ComponentType& type = *p.component->type();
     for (auto it = p.body->begin(); it != p.body->end(); ++it) {
         if (it.key() == "enabled" || (!p.isOverride && it.key() == "type")) continue;
-        setWhere(*p.src, objectLabel(*p.object, *p.scope), type.name(), it.key());
+        setWhere(*p.src, *p.object, *p.scope, type.name(), it.key());
         const ComponentType::Field* f = type.field(it.key());
         if (!f) {
             std::vector<std::string> names;
