@@ -6,6 +6,7 @@
 #include "game/hook/popHookable.h"
 #include "game/runner/PlayerMovement.h"
 #include "game/runner/camManager.h"
+#include "game/sound/AudioManager.h"
 #include "game/state/GameManager.h"
 #include "game/state/SDKInit.h"
 #include "game/track/Door.h"
@@ -31,4 +32,5 @@ void registerGameComponents() {
     Door::registerType();
     finalCreate::registerType();
     finalCube::registerType();
+    AudioManager::registerType();
 }
