@@ -539,9 +539,10 @@ void Player::selectHookableObjectTest(GameObject& hookableObj) {
         if (ConntectNumber >= attackPower) return;
 
         circleControl = true;
+        const Vec3 at = v->position();  // copies stay where their blocks were while the fill runs
         for (const Vec3& dir : kProbeDirections) {
             hit = {};
-            if (!engine::Physics::Raycast(v->position(), dir, hit, kProbeRay, hookableLayer)) continue;
+            if (!engine::Physics::Raycast(at, dir, hit, kProbeRay, hookableLayer)) continue;
             GameObject* o = hit.gameObject();
             if (!o || o->name() != v->name() || inList(selectHookableList, o)) continue;
             GameObject* n = createSelectedVoxel(*o);
@@ -553,9 +554,9 @@ void Player::selectHookableObjectTest(GameObject& hookableObj) {
         if (!circleControl) return;
 
         // Above, below and diagonal neighbours: one block per pass, then carry on from it.
-        if (!engine::Physics::CheckSphere(v->position(), kProbeSphere, hookableLayer)) return;
+        if (!engine::Physics::CheckSphere(at, kProbeSphere, hookableLayer)) return;
         GameObject* next = nullptr;
-        for (engine::Collider* c : engine::Physics::OverlapSphere(v->position(), kProbeSphere, hookableLayer)) {
+        for (engine::Collider* c : engine::Physics::OverlapSphere(at, kProbeSphere, hookableLayer)) {
             GameObject* o = c->object();
             if (o->name() == v->name() && !inList(selectHookableList, o)) {
                 next = o;
