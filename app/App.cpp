@@ -1,12 +1,12 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "app/Autoplay.h"
-#include "app/Display.h"
 #include "app/HeadlessDriver.h"
 #include "app/InputScript.h"
 #include "app/Level.h"
@@ -17,6 +17,7 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/PublisherSdk.h"
+#include "engine/platform/Window.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/SceneRender.h"
@@ -57,6 +58,13 @@ struct Services {
         engine::PreferenceStore::setCurrent(nullptr);
     }
 };
+
+// True when a display server is named to open a window on.
+bool displayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
 
 // Every component type a level file may name.
 void registerComponentTypes() {
@@ -99,19 +107,10 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
         script = std::move(*loaded.script);
     }
 
-    std::unique_ptr<Window> window;
-    if (mode == Mode::Window) {
-        std::string why = "no display found";
-        if (displayAvailable()) {
-            std::string error;
-            window = Window::open(o.width, o.height, error);
-            why = "cannot open a window (" + error + ")";
-        }
-        if (!window) {
-            err << "hookrun: " << why << "; playing headless\n";
-            mode = Mode::Headless;
-            o.headless = true;  // and so the headless length and report
-        }
+    if (mode == Mode::Window && !displayAvailable()) {
+        err << "hookrun: no display found; playing headless\n";
+        mode = Mode::Headless;
+        o.headless = true;  // and so the headless length and report
     }
 
     Services services;
@@ -152,31 +151,50 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
 
     int64_t framesRun = 0;
     const auto started = std::chrono::steady_clock::now();
-    const std::optional<int64_t> planned = o.plannedFrames();
+    std::optional<int64_t> planned = o.plannedFrames();
+    const bool scripted = o.autoplay || !o.inputScript.empty();
     switch (mode) {
+        case Mode::Window: {
+            engine::WindowOptions window;
+            window.width = o.width;
+            window.height = o.height;
+            window.frames = planned;
+            // A scripted run keeps its fixed delta in the window too.
+            if (scripted) window.step = [&](double) { driver.step(); };
+            window.stop = stopAfter;
+            // Ask SDL for a display server only: when none answers it would otherwise fall back to its
+            // offscreen driver and play unseen. A driver the user chose is kept.
+            const char* wayland = std::getenv("WAYLAND_DISPLAY");
+            setenv("SDL_VIDEODRIVER", (wayland && *wayland) ? "wayland,x11" : "x11", /*overwrite=*/0);
+            const engine::WindowResult shown = engine::runWindowed(runtime, window);
+            if (shown.ok) {
+                framesRun = shown.frames;
+                break;
+            }
+            err << "hookrun: cannot open a window (" << shown.error << "); playing headless\n";
+            mode = Mode::Headless;
+            o.headless = true;
+            planned = o.plannedFrames();
+            runtime.screenWidth = o.width;
+            runtime.screenHeight = o.height;
+            [[fallthrough]];
+        }
         case Mode::Headless:
             driver.run(planned.value_or(0), stopDriver);
             framesRun = driver.framesRun();
             break;
         case Mode::Screenshot: {
+            engine::CaptureOptions capture;
+            capture.step = [&] { driver.step(); };
+            capture.stop = stopAfter;
             std::string error;
-            const bool ok = runScreenshot(runtime, driver, planned.value_or(1), stopDriver, o.width, o.height,
-                                          o.screenshot, error);
+            const bool ok = engine::captureFrames(runtime, planned.value_or(1), o.fps, {o.width, o.height},
+                                                  o.screenshot, error, capture);
             framesRun = driver.framesRun();
             if (!ok) {
                 err << "hookrun: no screenshot: " << error << '\n';
                 return 1;
             }
-            break;
-        }
-        case Mode::Window: {
-            WindowRun run;
-            run.width = o.width;
-            run.height = o.height;
-            run.frames = planned;
-            run.scripted = (o.autoplay || !o.inputScript.empty()) ? &driver : nullptr;
-            run.stop = stopAfter;
-            framesRun = window->play(runtime, run);
             break;
         }
     }
