@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/AssetFields.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/GameEvents.h"
@@ -66,9 +67,12 @@ std::vector<std::pair<std::string, std::string>> Door::validate(const Door& d) {
     if (!d.TitleText) problems.emplace_back("TitleText", "not set");
     bool hasCollider = false;
     for (const auto& c : d.gameObject().children())
-        if (c->compareTag("door")) hasCollider = true;
+        if (c->compareTag("door") && c->getComponent<engine::BoxCollider>()) hasCollider = true;
     if (!hasCollider)
-        problems.emplace_back("", "the gate needs a direct child tagged \"door\" with its collider");
+        problems.emplace_back("", "the gate needs a direct child tagged \"door\" with a BoxCollider");
+    // Walking through this gate switches the other gate's box collider off.
+    if (d.doubleDoor && !d.doubleDoor->getComponent<engine::BoxCollider>())
+        problems.emplace_back("doubleDoor", "'" + d.doubleDoor->path() + "' has no BoxCollider");
     return problems;
 }
 

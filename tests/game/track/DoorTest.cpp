@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextLabel.h"
 #include "game/track/Door.h"
@@ -26,7 +27,9 @@ protected:
         engine::GameObject* body = scene().createObject("Body", g);
         bodyRenderer = body->addComponent<engine::MeshRenderer>();
         bodyRenderer->setSharedMaterials({engine::makeMaterial("old0"), engine::makeMaterial("old1"), extra});
-        scene().createObject("Collider", g)->setTag("door");
+        engine::GameObject* collider = scene().createObject("Collider", g);
+        collider->setTag("door");
+        collider->addComponent<engine::BoxCollider>()->setIsTrigger(true);
         engine::GameObject* numberObject = scene().createObject("Number", g);
         numberAnimator = numberObject->addComponent<engine::Animator>();
         auto* numberLabel = numberObject->addComponent<engine::TextLabel>();
@@ -200,9 +203,23 @@ TEST_F(DoorTest, ADoorColliderWithoutAGateOnItsParentIsRejected) {
 TEST_F(DoorTest, AGateWithoutItsColliderChildIsRejected) {
     engine::GameObject* g = gate(Mode::power, 1, 1)->object();
     g->findChild("Collider")->setTag("Untagged");
-    EXPECT_EQ(problems(scene()),
-              std::vector<std::string>{
-                  "object \"Gate\", component Door: the gate needs a direct child tagged \"door\" with its collider"});
+    const std::string missing =
+        "object \"Gate\", component Door: the gate needs a direct child tagged \"door\" with a BoxCollider";
+    EXPECT_EQ(problems(scene()), std::vector<std::string>{missing});
+    g->findChild("Collider")->setTag("door");
+    scene().destroy(g->findChild("Collider")->getComponent<engine::BoxCollider>());
+    step();
+    EXPECT_EQ(problems(scene()), std::vector<std::string>{missing});
+}
+
+TEST_F(DoorTest, ThePairedGateMustCarryTheBoxColliderThatAWalkThroughSwitchesOff) {
+    Door* left = gate(Mode::power, 1, 1);
+    Door* right = gate(Mode::rate, 1, 1);
+    left->doubleDoor = right->gameObject().findChild("Collider");
+    EXPECT_EQ(problems(scene()), std::vector<std::string>{});
+    left->doubleDoor = right->gameObject().findChild("Body");
+    EXPECT_EQ(problems(scene()), std::vector<std::string>{
+                                     "object \"Gate\", component Door, field \"doubleDoor\": 'Gate/Body' has no BoxCollider"});
 }
 
 }  // namespace

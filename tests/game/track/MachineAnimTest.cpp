@@ -2,6 +2,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "engine/core/ComponentRegistry.h"
 
 #include "engine/render/MeshRenderer.h"
 #include "game/track/machineAnim.h"
@@ -145,6 +148,29 @@ TEST_F(MachineAnimTest, ABlockDestroyedWhileListedIsSkipped) {
     play();
     step(2);
     EXPECT_FLOAT_EQ(b->position().z, 11.52f);
+}
+
+TEST_F(MachineAnimTest, TheConveyorMustBeTaggedTexturedAndHaveAParent) {
+    const auto problems = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : engine::ComponentRegistry::global().validate(scene()))
+            if (p.component == "machineAnim") out.push_back(engine::describe(p));
+        return out;
+    };
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+    belt->setTag("Untagged");
+    belt->setParent(nullptr);
+    renderer->setSharedMaterials({});
+    EXPECT_EQ(problems(),
+              (std::vector<std::string>{
+                  "object \"Machine\", component machineAnim: the conveyor needs a MeshRenderer with the belt material "
+                  "in its first slot",
+                  "object \"Machine\", component machineAnim: the conveyor must be tagged \"machine\", it is tagged "
+                  "\"Untagged\"",
+                  "object \"Machine\", component machineAnim: the conveyor needs a parent object, which takes the laid "
+                  "blocks"}));
+    play();
+    step();  // and if it ran anyway, nothing breaks
 }
 
 }  // namespace
