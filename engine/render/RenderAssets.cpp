@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "engine/render/AssetFields.h"
+#include "engine/scene/AssetKinds.h"
 
 namespace engine {
 namespace {
@@ -207,6 +208,12 @@ MaterialPtr loadMaterialAsset(const std::string& name, const nlohmann::json& def
         else optional(def, "mainTexture", m->mainTexture, what, r);
     }
     return r.failed() ? nullptr : m;
+}
+
+void registerRenderAssetKinds() {
+    AssetKinds::global().add<Texture>("texture", loadTextureAsset);
+    AssetKinds::global().add<Mesh>("mesh", loadMeshAsset);
+    AssetKinds::global().add<Material>("material", loadMaterialAsset);
 }
 
 }  // namespace engine

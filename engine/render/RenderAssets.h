@@ -26,6 +26,9 @@
 
 namespace engine {
 
+// Registers the kinds "material", "mesh" and "texture" with the scene loader's asset kinds.
+void registerRenderAssetKinds();
+
 // Each returns null after reporting the problem through the reader.
 TexturePtr loadTextureAsset(const std::string& name, const nlohmann::json& def, SceneReader& reader);
 MeshPtr loadMeshAsset(const std::string& name, const nlohmann::json& def, SceneReader& reader);

@@ -4,6 +4,9 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSource.h"
+#ifdef HOOKRUN_RENDER_ASSETS
+#include "engine/render/RenderAssets.h"
+#endif
 #include "engine/render/TextLabel.h"
 
 namespace engine {
@@ -13,6 +16,9 @@ void registerRenderComponents() {
     SkinnedMeshRenderer::registerType();
     Camera::registerType();
     TextLabel::registerType();
+#ifdef HOOKRUN_RENDER_ASSETS
+    registerRenderAssetKinds();
+#endif
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/AssetFields.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/BlockColours.h"
 
 namespace {
@@ -71,7 +72,11 @@ void hookableObj::registerType() {
         "hookableObj", [](engine::Component& c, const std::string& colour, engine::SceneReader& reader) {
             for (size_t i = 0; i < kColors.size(); ++i) {
                 if (colour == kColors[i].name) {
-                    static_cast<hookableObj&>(c).color = static_cast<Color>(i);
+                    auto& block = static_cast<hookableObj&>(c);
+                    block.color = static_cast<Color>(i);
+                    // The block shows its colour's material, the one its selected copy will get.
+                    if (auto* r = block.gameObject().getComponent<engine::MeshRenderer>())
+                        r->setSharedMaterial(block.selectMaterial());
                     return;
                 }
             }

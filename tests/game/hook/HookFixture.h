@@ -22,9 +22,11 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Haptics.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/SceneRender.h"
 #include "engine/rig/RigComponents.h"
 #include "engine/rig/Rope.h"
 #include "engine/rig/SoftBones.h"
+#include "engine/ui/Widgets.h"
 #include "game/GameEvents.h"
 #include "game/GameRegistry.h"
 #include "game/hook/Player.h"
@@ -71,7 +73,8 @@ inline void registerAll() {
         engine::registerPhysicsComponents();
         engine::registerRigComponents();
         engine::registerAnimComponents();
-        engine::MeshRenderer::registerType();
+        engine::registerRenderComponents();
+        engine::ui::registerUiComponents();
         registerGameComponents();
         return true;
     }();

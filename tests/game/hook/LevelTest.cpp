@@ -1,0 +1,109 @@
+// The first level as shipped: it loads, its blocks are laid out for the grab's probes, and played for
+// 30 seconds the thrower grabs from several structures and lays the blocks on the belt.
+#include <algorithm>
+#include <set>
+
+#include "HookFixture.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/scene/SceneList.h"
+#include "engine/scene/SceneLoader.h"
+
+namespace hooktest {
+namespace {
+
+using engine::Vec3;
+
+class FirstLevel : public ::testing::Test {
+protected:
+    FirstLevel() {
+        registerAll();
+        engine::Log::setSink({});
+        engine::Log::clear();
+        GameEvents::clear();
+        store.openInMemory();
+        engine::PreferenceStore::setCurrent(&store);
+        engine::Haptics::setCurrent(&haptics);
+    }
+    ~FirstLevel() override {
+        engine::PreferenceStore::setCurrent(nullptr);
+        engine::Haptics::setCurrent(nullptr);
+    }
+    engine::Scene* load() {
+        engine::SceneLoadOptions o;
+        o.assetRoot = HOOKRUN_ASSET_DIR;
+        o.buildIndex = 0;
+        o.label = "levels/level1.json";
+        engine::SceneLoadResult r = engine::loadSceneFile(std::string(HOOKRUN_ASSET_DIR) + "/levels/level1.json", o);
+        EXPECT_TRUE(r.ok()) << r.error();
+        if (!r.ok()) return nullptr;
+        return &runtime.setScene(r.take());
+    }
+
+    engine::PreferenceStore store;
+    engine::Haptics haptics;
+    engine::Runtime runtime;
+};
+
+TEST_F(FirstLevel, IsSceneZeroOfTheList) {
+    engine::SceneListResult list = engine::SceneList::open(HOOKRUN_ASSET_DIR);
+    ASSERT_TRUE(list.ok()) << list.error();
+    ASSERT_GE(list->count(), 1);
+    EXPECT_EQ(list->path(0), "levels/level1.json");
+}
+
+TEST_F(FirstLevel, BlocksSitOnTheGridThatTheProbesReach) {
+    engine::Scene* s = load();
+    ASSERT_NE(s, nullptr);
+    auto structures = s->findAllWithTag("hookable");
+    ASSERT_GT(structures.size(), 100u);
+    std::set<std::string> colours;
+    for (engine::GameObject* b : structures) {
+        auto* h = b->getComponent<hookableObj>();
+        ASSERT_NE(h, nullptr) << b->path();
+        EXPECT_EQ(b->name(), hookableObj::colorName(h->color));
+        colours.insert(b->name());
+        EXPECT_EQ(b->lossyScale(), Vec3(1.0f)) << "copies are held at world scale 1";
+        auto* r = b->getComponent<engine::MeshRenderer>();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->sharedMaterial(), h->selectMaterial()) << "a block shows its colour";
+        float extent = 0.0f;
+        for (const auto& p : r->mesh->positions) extent = std::max(extent, std::abs(p.x));
+        EXPECT_FLOAT_EQ(extent, 0.25f) << "0.5-unit blocks";
+        EXPECT_EQ(b->getComponent<engine::BoxCollider>()->size(), Vec3(0.5f));
+    }
+    EXPECT_GE(colours.size(), 5u);
+    // Neighbours 0.5 apart: a block's forward neighbour is 0.5 ahead, in the same structure.
+    engine::GameObject* a = s->findByPath("StructureA");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->child(1)->localPosition() - a->child(0)->localPosition(), Vec3(0.5f, 0.0f, 0.0f));
+}
+
+TEST_F(FirstLevel, ThirtySecondsOfPlayGrabFromSeveralStructuresOntoTheBelt) {
+    engine::Scene* s = load();
+    ASSERT_NE(s, nullptr);
+    runtime.frame(kStepFrame);
+    GameManager::GetInstance()->UpdateGameState(GameManager::State::Playing);
+    for (int i = 0; i < 50 * 30; ++i) runtime.frame(kStepFrame);
+
+    std::set<std::string> structures;
+    int grabbed = 0;
+    for (const auto& e : GameEvents::events()) {
+        if (e.kind == "throw" && e.data["tag"] == "hookable") {
+            const std::string target = e.data["target"];
+            structures.insert(target.substr(0, target.find('/')));
+        }
+        if (e.kind == "grab") grabbed += e.data["blocks"].get<int>();
+    }
+    EXPECT_GE(structures.size(), 3u);
+    EXPECT_GE(grabbed, 20);
+    const machineAnim* belt = machineAnim::GetInstance();
+    ASSERT_NE(belt, nullptr);
+    EXPECT_GE(static_cast<int>(belt->voxels().size()), grabbed - 10) << "the last haul may still be under way";
+    int onBelt = 0;
+    for (const auto& e : GameEvents::events()) onBelt += e.kind == "belt";
+    EXPECT_EQ(onBelt, static_cast<int>(belt->voxels().size()));
+    for (const auto& line : engine::Log::lines()) ADD_FAILURE() << line;
+}
+
+}  // namespace
+}  // namespace hooktest
