@@ -1,0 +1,101 @@
+// Level data that the thrower cannot play with is rejected before the level starts, with a message
+// that names the object, the component, the field and what is wrong. Each case breaks one thing in a
+// copy of the first level.
+#include <fstream>
+#include <functional>
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include "HookFixture.h"
+#include "engine/scene/SceneLoader.h"
+
+namespace hooktest {
+namespace {
+
+using nlohmann::json;
+
+json firstLevel() {
+    std::ifstream in(std::string(HOOKRUN_ASSET_DIR) + "/levels/level1.json");
+    return json::parse(in);
+}
+
+json& object(json& level, const std::string& name) {
+    for (json& o : level["objects"])
+        if (o.value("name", "") == name) return o;
+    throw std::runtime_error("no object " + name);
+}
+
+json& component(json& o, const std::string& type) {
+    for (json& c : o["components"])
+        if (c["type"] == type) return c;
+    throw std::runtime_error("no component " + type);
+}
+
+json& thrower(json& level) {
+    for (json& c : object(level, "Runner")["children"])
+        if (c["name"] == "Thrower") return c;
+    throw std::runtime_error("no thrower");
+}
+
+struct BadLevel {
+    const char* what;
+    std::function<void(json&)> breakIt;
+    const char* message;  // a part of the one message
+};
+
+const BadLevel kBad[] = {
+    {"no conveyor",
+     [](json& l) {
+         auto& objects = l["objects"];
+         for (size_t i = 0; i < objects.size(); ++i)
+             if (objects[i]["name"] == "MachineParent") objects.erase(i);
+     },
+     R"(object "Runner/Thrower", component Player, field "backMachine": no object is tagged "machine" (the conveyor); tag one, or set backMachine)"},
+    {"unknown layer in a mask", [](json& l) { component(thrower(l), "Player")["hookableLayer"] = {"Hookabel"}; },
+     R"(component Player, field "hookableLayer": expected a layer name of the scene or a layer number 0 to 31, found "Hookabel")"},
+    {"holder without bones", [](json& l) { component(thrower(l), "Player")["hookEnd"] = {{"ref", "CamTarget"}}; },
+     R"(component Player, field "hookEnd": the holder needs SoftBones)"},
+    {"copy template without popHookable",
+     [](json& l) { component(thrower(l), "Player")["selectVoxelTemplate"] = {{"template", "sparkle"}}; },
+     R"(field "selectVoxelTemplate": the selected copy needs popHookable, MeshRenderer and BoxCollider)"},
+    // Without its unused child 2 the stage's hook head is child 2, not 3.
+    {"stage without a hook head", [](json& l) { thrower(l)["children"][0]["children"][1]["children"].erase(2); },
+     R"(stage 'Runner/Thrower/HookParent/Stage1' needs children 0 arm, 1 rope segments, 2 (any), 3 hook head with its tip)"},
+    {"unknown block colour", [](json& l) { object(l, "StructureA")["blocks"]["palette"]["r"] = "rouge"; },
+     R"(object "StructureA", component hookableObj, field "blocks.palette.r": expected a block colour (black, brown, cyan, ... purple1), found "rouge")"},
+    {"no dump", [](json& l) { object(l, "Dump").erase("tag"); }, R"("dump")"},
+};
+
+class LevelDataTest : public ::testing::TestWithParam<BadLevel> {};
+
+TEST_P(LevelDataTest, IsRejectedWithItsCause) {
+    registerAll();
+    engine::Log::setSink({});
+    json level = firstLevel();
+    GetParam().breakIt(level);
+    engine::SceneLoadOptions o;
+    o.assetRoot = HOOKRUN_ASSET_DIR;
+    engine::SceneLoadResult r = engine::loadSceneText(level.dump(), "levels/level1.json", o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_THAT(r.error(), ::testing::StartsWith("levels/level1.json: "));
+    EXPECT_THAT(r.error(), ::testing::HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstLevelBroken, LevelDataTest, ::testing::ValuesIn(kBad), [](const auto& info) {
+    std::string n = info.param.what;
+    for (char& c : n)
+        if (c == ' ') c = '_';
+    return n;
+});
+
+TEST(LevelDataTest, TheShippedLevelPasses) {
+    registerAll();
+    engine::SceneLoadOptions o;
+    o.assetRoot = HOOKRUN_ASSET_DIR;
+    engine::SceneLoadResult r = engine::loadSceneText(firstLevel().dump(), "levels/level1.json", o);
+    EXPECT_TRUE(r.ok()) << r.error();
+}
+
+}  // namespace
+}  // namespace hooktest
