@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/RenderAssets.h"
-#include "engine/scene/AssetKinds.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/track/finalCube.h"
 #include "tests/game/track/TrackFixture.h"
@@ -31,7 +30,7 @@ class LevelDataTest : public tracktest::TrackFixture {
 protected:
     static void SetUpTestSuite() {
         TrackFixture::SetUpTestSuite();
-        engine::AssetKinds::global().add<engine::Material>("material", engine::loadMaterialAsset);
+        engine::registerRenderAssetKinds();
     }
 };
 
