@@ -14,6 +14,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/platform/AudioSource.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/PublisherSdk.h"
@@ -69,6 +70,7 @@ bool displayAvailable() {
 // Every component type a level file may name.
 void registerComponentTypes() {
     engine::registerPhysicsComponents();
+    engine::registerAudioComponents();
     engine::registerRenderComponents();
     engine::registerAnimComponents();
     engine::registerRigComponents();
