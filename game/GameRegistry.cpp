@@ -9,10 +9,13 @@
 #include "game/sound/AudioManager.h"
 #include "game/state/GameManager.h"
 #include "game/state/SDKInit.h"
+#include "game/track/BoilerDoor.h"
 #include "game/track/Door.h"
+#include "game/track/MaskObject.h"
 #include "game/track/finalCreate.h"
 #include "game/track/finalCube.h"
 #include "game/track/machineAnim.h"
+#include "game/track/planeSc.h"
 #include "game/twohook/TwoHookPlayer.h"
 #include "game/ui/InGameUI.h"
 
@@ -32,5 +35,8 @@ void registerGameComponents() {
     Door::registerType();
     finalCreate::registerType();
     finalCube::registerType();
+    BoilerDoor::registerType();
+    planeSc::registerType();
+    MaskObject::registerType();
     AudioManager::registerType();
 }
