@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/Haptics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/rig/SoftBones.h"
@@ -20,6 +21,8 @@
 #include "game/track/Door.h"
 #include "game/track/finalCube.h"
 #include "game/track/machineAnim.h"
+#include "game/twohook/TwoHookPlayer.h"
+#include "game/ui/InGameUI.h"
 
 using engine::GameObject;
 using engine::Quat;
@@ -71,6 +74,51 @@ bool playing() {
 }
 
 void softImpact() { engine::Haptics::current().play(engine::HapticType::SoftImpact); }
+void mediumImpact() { engine::Haptics::current().play(engine::HapticType::MediumImpact); }
+
+// Gates: unit steps of the float stats and their floors (a step down only while strictly above).
+constexpr float kRangeStep = 0.1f;
+constexpr float kRangeFloor = 1.0f;
+constexpr float kRateStep = 0.25f;
+constexpr float kRateFloor = 0.6f;
+constexpr int32_t kPowerFloor = 1;
+
+// Hook stages: where a parked hook head rests in the stage it leaves, and the smoke above the new one.
+const Vec3 kParkedHead{0.0f, 0.2f, 0.25f};
+const Vec3 kStageSmokeLift{0.0f, 1.0f, 0.0f};
+
+// Finish pose: the hand's offset (world axes), the stage model's end pose, the hand's end turn; the
+// timer grows by 3 physics steps per tick up to 0.7 and eases by 0.3 of it.
+const Vec3 kHandOffset{0.3f, -0.1f, -0.6f};
+const Vec3 kStageEndEuler{-81.0f, 0.0f, -45.0f};
+const Vec3 kStageEndPosition{0.0f, 0.21f, -0.24f};
+const Vec3 kHandEndEuler{0.0f, 0.0f, 180.0f};
+constexpr float kPoseLimit = 0.7f;
+constexpr float kPoseEase = 0.3f;
+constexpr float kPoseStepsPerTick = 3.0f;
+
+// Throw-back: sideways scatter of the landing point, flight length, debris count, layer and shrink;
+// every 41st block thrown back adds 1 power.
+constexpr float kBackScatter = 0.2f;
+constexpr float kBackFlightLimit = 0.7f;
+constexpr float kBackPull = 0.6f;
+constexpr int kDebrisCount = 5;
+constexpr int32_t kDebrisLayer = 13;
+constexpr float kDebrisImpulse = 5.0f;
+constexpr float kDebrisWait = 0.05f;
+constexpr float kShrinkLimit = 0.7f;
+constexpr float kShrinkEase = 0.3f;
+constexpr int32_t kBackPowerEvery = 40;  // the count must pass this
+
+nlohmann::json vec(Vec3 v) { return {engine::reportFloat(v.x), engine::reportFloat(v.y), engine::reportFloat(v.z)}; }
+
+// The shop's push of the saved upgrades into the two-hook thrower, where the interface offers it.
+template <class UI>
+void pushUpgradesToTwoHooks(UI* ui) {
+    if constexpr (requires { ui->startIncrementalForce2(); }) {
+        if (ui) ui->startIncrementalForce2();
+    }
+}
 
 }  // namespace
 
@@ -114,6 +162,7 @@ void Player::registerType() {
         .method("hookMoveStart", &Player::hookMoveStart)
         .method("endList", &Player::endList)
         .method("complateArray", &Player::complateArray)
+        .method("finalDead", &Player::finalDead)
         .validate(&Player::validate);
 
     // The conveyor is looked up by tag when the thrower wakes, unless the level throws blocks back.
@@ -664,7 +713,17 @@ void Player::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
     if (auto* r = b->getComponent<engine::MeshRenderer>()) r->setMaterial(std::move(mat));
     const float dif = (b->position().z - gameObject().position().z) * 5.0f + 1.0f;
     destroyChildren(b);
-    if (!backMachine) StartCoroutine(objectToMachine(b, 0.0f, dif));
+    if (!backMachine) {
+        StartCoroutine(objectToMachine(b, 0.0f, dif));
+        return;
+    }
+    const Vec3 offset = Vec3(1.0f, 0.0f, 0.0f) * engine::Rand::range(-kBackScatter, kBackScatter);
+    StartCoroutine(objectToBackMachine(b, 0.0f, offset));
+    backCounter = backCounter + 1;
+    if (backCounter > kBackPowerEvery) {
+        powerUpdate(1);
+        backCounter = 0;
+    }
 }
 
 engine::Routine Player::objectToMachine(Ref<GameObject> voxel, float time, float dif) {
@@ -693,4 +752,316 @@ engine::Routine Player::objectToMachine(Ref<GameObject> voxel, float time, float
         box->setIsTrigger(true);
     }
     GameEvents::record("belt", {{"block", v->path()}, {"dif", engine::reportFloat(dif)}});
+}
+
+engine::Routine Player::objectToBackMachine(Ref<GameObject> voxel, float time, Vec3 offset) {
+    for (;;) {
+        co_await engine::WaitForEndOfFrame{};
+        GameObject* v = voxel.get();
+        if (!v) co_return;
+        // The back point moves with the runner: aim at where it is now.
+        const Vec3 target = (backPoint ? backPoint->position() : Vec3(0.0f)) + offset;
+        if (time > kBackFlightLimit) break;
+        // Timed by rendered frames; at time scale 0 the pull stands still but the rise goes on.
+        time = time + engine::Time::deltaTime();
+        v->setPosition(v->position() + Vec3(0.0f, kBeltRise, 0.0f));
+        v->setPosition(engine::lerp(v->position(), target, engine::clamp01(time * kBackPull)));
+    }
+    GameObject* v = voxel.get();
+    v->setPosition((backPoint ? backPoint->position() : Vec3(0.0f)) + offset);
+    backBurst(*v);
+}
+
+void Player::backBurst(GameObject& voxel) {
+    const Vec3 at = backPoint ? backPoint->position() : Vec3(0.0f);
+    if (dustParticle) scene().instantiate(*dustParticle, at, engine::identityRotation(), backPoint.get());
+    for (int i = 0; i < kDebrisCount; ++i) {
+        // The debris start at the back point itself, without the block's scatter.
+        GameObject* d = scene().instantiate(voxel, at, engine::identityRotation(), nullptr);
+        d->setLayer(kDebrisLayer);
+        if (auto* box = d->getComponent<engine::BoxCollider>()) box->setIsTrigger(false);
+        // Draws in a fixed order: scale, push x, y, z, spin x, y, z.
+        d->setLocalScale(Vec3(1.0f) * engine::Rand::range(0.3f, 0.5f));
+        const float fx = engine::Rand::range(-1.0f, 1.0f);
+        const float fy = engine::Rand::range(-1.0f, 0.0f);
+        const float fz = engine::Rand::range(-2.0f, 0.0f);
+        const float tx = engine::Rand::range(-2.0f, 2.0f);
+        const float ty = engine::Rand::range(0.0f, 4.0f);
+        const float tz = engine::Rand::range(-2.0f, 2.0f);
+        auto* body = d->addComponent<engine::Rigidbody>();
+        body->AddForce(Vec3(fx, fy, fz) * kDebrisImpulse);
+        body->AddTorque(Vec3(tx, ty, tz));
+        StartCoroutine(waitDestroy(d));
+    }
+    GameEvents::record("backBurst", {{"block", voxel.path()}, {"at", vec(voxel.position())}, {"debris", kDebrisCount}});
+    scene().destroy(&voxel);
+}
+
+engine::Routine Player::waitDestroy(Ref<GameObject> voxel) {
+    co_await engine::WaitForSeconds(kDebrisWait);
+    StartCoroutine(downScale(voxel, 0.0f));
+}
+
+engine::Routine Player::downScale(Ref<GameObject> voxel, float time) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        GameObject* v = voxel.get();
+        if (!v) co_return;
+        if (time > kShrinkLimit) break;
+        time = time + engine::Time::fixedDeltaTime();
+        v->setLocalScale(v->localScale() + (Vec3(0.0f) - v->localScale()) * engine::clamp01(time * kShrinkEase));
+    }
+    GameObject* v = voxel.get();
+    v->setLocalScale(Vec3(0.0f));
+    scene().destroy(v);
+}
+
+// ---------------------------------------------------------------- gates and the pickup
+
+void Player::OnTriggerEnter(engine::Collider& other) {
+    GameObject& touched = other.gameObject();
+    // One test after the other; an object bears one tag, so at most one acts.
+    if (touched.compareTag("door")) doorContact(touched);
+    if (touched.compareTag("boilerDoor")) boilerDoorContact(touched);
+    if (touched.compareTag("doubleHook")) doubleHookContact(touched);
+}
+
+void Player::doorContact(GameObject& gateCollider) {
+    GameObject* gate = gateCollider.parent();
+    // The level check rejects a "door" collider without a Door on its parent; should one slip
+    // through, nothing is applied.
+    Door* d = gate ? gate->getComponent<Door>() : nullptr;
+    if (!d) return;
+    gate->SetActive(false);
+    if (d->doubleDoor)
+        if (auto* box = d->doubleDoor->getComponent<engine::BoxCollider>()) box->setEnabled(false);
+    const int32_t Up = d->doorMultiple;
+    const char* mode = "none";
+    switch (d->doorMode) {
+        case Door::DoorMode::power:
+            powerUpdateDoor(Up);
+            mode = "power";
+            break;
+        case Door::DoorMode::rate:
+            rateUpdate(Up);
+            mode = "rate";
+            break;
+        case Door::DoorMode::range:
+            rangeUpdate(Up);
+            mode = "range";
+            break;
+    }
+    recordGate(mode, Up);
+    mediumImpact();
+}
+
+void Player::boilerDoorContact(GameObject& door) {
+    (void)door;
+}
+
+void Player::doubleHookContact(GameObject& pickup) {
+    GameObject* twoHooks = twoHookPlayer.get();
+    auto* thrower2 = twoHooks ? twoHooks->getComponent<TwoHookPlayer>() : nullptr;
+    if (!thrower2) {
+        // Switching this thrower off with no other to take over would leave the run without a hook.
+        engine::Log::error("Player on '" + gameObject().path() +
+                           "': the double-hook pickup needs twoHookPlayer with a TwoHookPlayer; pickup ignored");
+        return;
+    }
+    // During a flight the head hangs at the scene root, outside this object.
+    if (ropeHook) ropeHook->SetActive(false);
+    if (GameObject* holder = pickup.parent()) holder->SetActive(false);
+    const Vec3 at = gameObject().position();
+    twoHooks->setPosition(at);
+    twoHooks->SetActive(true);  // its creation makes it the two-hook singleton
+    if (GameManager* gm = GameManager::GetInstance()) gm->TwoHookMode = true;
+    pushUpgradesToTwoHooks(InGameUI::GetInstance());
+    thrower2->hookStart();
+    if (auto* a = twoHooks->getComponent<engine::Animator>()) a->SetTrigger("pop");
+    if (smokeExplosion) scene().instantiate(*smokeExplosion, at, engine::identityRotation(), lineParent.get());
+    GameEvents::record("doubleHook", {{"at", vec(at)}});
+    // Ends every routine of this thrower (wait, flight, pop, haul) wherever it stands.
+    gameObject().SetActive(false);
+    mediumImpact();
+}
+
+void Player::recordGate(const char* mode, int32_t number) {
+    GameEvents::record("gate", {{"what", "passed"},
+                                {"mode", mode},
+                                {"number", number},
+                                {"targetLenght", engine::reportFloat(targetLenght)},
+                                {"attackSpeed", engine::reportFloat(attackSpeed)},
+                                {"attackPower", attackPower},
+                                {"stage", activeHookInt}});
+}
+
+void Player::doorEffect(bool raised) {
+    const Ref<GameObject>& effect = raised ? doorParticleGreen : doorParticleRed;
+    if (effect) scene().instantiate(*effect, gameObject().position(), engine::identityRotation(), &gameObject());
+}
+
+namespace {
+// Up unit steps of a float stat, by repeated single-precision additions (never one multiplication), so
+// a result carries the rounding of every step: 5 + 3 x 0.1 is 5.2999997. A step down is taken only
+// while the stat is strictly above the floor, tested before each step, so a value just above the floor
+// still takes a whole step.
+// Power sums wrap around at the ends of the 32-bit range instead of overflowing.
+int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+void unitSteps(float& stat, int32_t Up, float step, float floor) {
+    if (Up < 0) {
+        // At or below the floor every further step changes nothing.
+        for (int64_t i = 0; i < -static_cast<int64_t>(Up) && stat > floor; ++i) stat = stat - step;
+    } else {
+        for (int32_t i = 0; i < Up; ++i) stat = stat + step;
+    }
+}
+}  // namespace
+
+void Player::rangeUpdate(int32_t Up) {
+    doorEffect(Up >= 0);
+    unitSteps(targetLenght, Up, kRangeStep, kRangeFloor);
+    HookEvoControl();
+}
+
+void Player::rateUpdate(int32_t Up) {
+    doorEffect(Up >= 0);
+    unitSteps(attackSpeed, Up, kRateStep, kRateFloor);
+    HookEvoControl();
+}
+
+void Player::powerUpdateDoor(int32_t Up) {
+    doorEffect(Up >= 0);
+    if (Up < 0) {
+        for (int64_t i = 0; i < -static_cast<int64_t>(Up) && attackPower > kPowerFloor; ++i)
+            attackPower = attackPower - 1;
+    } else {
+        attackPower = wrapAdd(attackPower, Up);
+    }
+    HookEvoControl();
+}
+
+void Player::powerUpdate(int32_t Up) {
+    doorEffect(true);
+    attackPower = wrapAdd(attackPower, Up);
+    HookEvoControl();
+}
+
+// ---------------------------------------------------------------- hook stages
+
+void Player::IncrementealRate(float x) {
+    attackSpeed = x;
+    HookEvoControl();
+}
+
+void Player::IncrementalRange(float x) {
+    targetLenght = x;
+    HookEvoControl();
+}
+
+void Player::IncrementalPower(int32_t x) {
+    attackPower = x;
+    HookEvoControl();
+}
+
+void Player::HookEvoControl() {
+    InGameUI* ui = InGameUI::GetInstance();
+    // The thresholds belong to the interface; without one there is nothing to compare with.
+    if (!ui) return;
+    const float x = (targetLenght + static_cast<float>(attackPower)) + attackSpeed;
+    const int32_t from = activeHookInt;
+    if (x > ui->Hook3) {
+        if (activeHookInt != 2) {
+            activeHookInt = 2;
+            HookEvo(2);
+        }
+    } else if (x > ui->Hook2 && activeHookInt != 1) {
+        // Stage 0 is never chosen again once left.
+        activeHookInt = 1;
+        HookEvo(1);
+    }
+    if (activeHookInt != from)
+        GameEvents::record("stage", {{"from", from}, {"to", activeHookInt}, {"strength", engine::reportFloat(x)}});
+    ui->setPercent(x);
+}
+
+void Player::HookEvo(int32_t index) {
+    GameObject* holder = hookParent.get();
+    if (!holder || static_cast<size_t>(index) >= holder->childCount()) return;
+    for (const auto& c : holder->children()) c->SetActive(false);
+    // Park the current head in the stage being left: during a flight it hangs at the scene root.
+    if (GameObject* head = ropeHook.get()) {
+        head->setParent(activeHook.get(), false);
+        head->setLocalPosition(kParkedHead);
+        head->setLocalRotation(engine::identityRotation());
+    }
+    GameObject* stage = holder->child(static_cast<size_t>(index));
+    activeHook = stage;
+    arm = stage->child(0)->getComponent<engine::Animator>();
+    hookRopeParent = stage->child(1);
+    ropeHook = stage->child(3);
+    if (GameObject* ropes = ropeParent.get()) {
+        for (const auto& c : ropes->children()) c->SetActive(false);
+        if (static_cast<size_t>(index) < ropes->childCount()) {
+            GameObject* r = ropes->child(static_cast<size_t>(index));
+            rope = r->getComponent<engine::Rope>();
+            r->SetActive(true);
+        }
+    }
+    if (hookEnd)
+        if (auto* follow = hookEnd->getComponent<hookEndPos>()) follow->hookEndPoint = stage->child(3)->child(0);
+    stage->SetActive(true);
+    if (smokeExplosion)
+        scene().instantiate(*smokeExplosion, stage->position() + kStageSmokeLift, engine::identityRotation(), nullptr);
+    if (auto* a = gameObject().getComponent<engine::Animator>()) a->SetTrigger("pop");
+}
+
+// ---------------------------------------------------------------- the finish pose
+
+void Player::finalDead() {
+    GameObject* stage = activeHook.get();
+    if (!stage || stage->childCount() == 0 || stage->child(0)->childCount() == 0) {
+        engine::Log::error("Player on '" + gameObject().path() + "': the active stage has no arm with a hand; no finish pose");
+        return;
+    }
+    GameObject* armObj = stage->child(0);
+    GameObject* hand = armObj->child(0);
+    // The arm keeps the pose it has.
+    if (auto* a = armObj->getComponent<engine::Animator>()) a->setEnabled(false);
+    hand->setParent(nullptr, true);
+    const Vec3 target = hand->position() + kHandOffset;
+    StartCoroutine(finalDeadIE(target, hand));
+}
+
+engine::Routine Player::finalDeadIE(Vec3 target, Ref<GameObject> hand) {
+    const Quat stageEnd = engine::eulerToQuat(kStageEndEuler);
+    const Quat handEnd = engine::eulerToQuat(kHandEndEuler);
+    int ticks = 0;
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        ++ticks;
+        if (time > kPoseLimit) break;
+        time = time + engine::Time::fixedDeltaTime() * kPoseStepsPerTick;
+        const float a = engine::clamp01(time * kPoseEase);
+        if (GameObject* stage = activeHook.get()) {
+            stage->setRotation(engine::nlerp(stage->rotation(), stageEnd, a));
+            stage->setLocalPosition(stage->localPosition() + (kStageEndPosition - stage->localPosition()) * a);
+        }
+        if (GameObject* h = hand.get()) {
+            h->setPosition(h->position() + (target - h->position()) * a);
+            h->setRotation(engine::nlerp(h->rotation(), handEnd, a));
+        }
+    }
+    if (GameObject* stage = activeHook.get()) {
+        stage->setRotation(stageEnd);
+        stage->setLocalPosition(kStageEndPosition);
+    }
+    if (GameObject* h = hand.get()) {
+        h->setPosition(target);
+        h->setRotation(handEnd);
+    }
+    time = 0.0f;
+    GameEvents::record("finishPose", {{"stage", activeHookInt}, {"hand", vec(target)}, {"ticks", ticks}});
 }

@@ -73,9 +73,20 @@ public:
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
+    // The thrower walks into a gate ("door"), an open bonus door ("boilerDoor") or the double-hook
+    // pickup ("doubleHook"); other tags change nothing.
+    void OnTriggerEnter(engine::Collider& other) override;
 
     // Starts the throw cycle (entering Playing).
     void hookMoveStart();
+
+    // ---- the shop's setters: an absolute value, then the hook stage and the tier bar are recomputed
+    void IncrementealRate(float x);
+    void IncrementalRange(float x);
+    void IncrementalPower(int32_t x);
+
+    // ---- the finish: freezes the arm and eases the hand off by a fixed offset while the stage tilts
+    void finalDead();
 
     // ---- the grab
     // The hook has reached `hookableObj`: select its connected same-coloured blocks and pop them.
@@ -99,6 +110,8 @@ public:
     // Makes one belt block at a handed-over copy's pose and starts its flight onto the belt.
     void goMachine(engine::MaterialPtr mat, engine::Vec3 pos, engine::Quat rot);
     engine::Routine objectToMachine(engine::Ref<engine::GameObject> voxel, float time, float dif);
+    // Throw-back levels: flies a belt block to backPoint (+ offset), where it bursts into debris.
+    engine::Routine objectToBackMachine(engine::Ref<engine::GameObject> voxel, float time, engine::Vec3 offset);
 
 private:
     friend struct PlayerInspector;  // read access to the runtime state for tests
@@ -137,6 +150,30 @@ private:
     bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engine::GameObject* o) const;
     void destroyChildren(engine::GameObject* parent);
 
+    // ---- gates: stat changes by a gate's number (unit steps with floors), or by an amount
+    void rangeUpdate(int32_t Up);
+    void rateUpdate(int32_t Up);
+    void powerUpdateDoor(int32_t Up);
+    void powerUpdate(int32_t Up);
+    // The green (raised or kept) or red (lowered) effect on the thrower.
+    void doorEffect(bool raised);
+    void doorContact(engine::GameObject& gateCollider);
+    void boilerDoorContact(engine::GameObject& door);
+    void doubleHookContact(engine::GameObject& pickup);
+    void recordGate(const char* mode, int32_t number);
+
+    // ---- hook stages
+    void HookEvoControl();
+    void HookEvo(int32_t index);
+
+    // ---- the finish pose
+    engine::Routine finalDeadIE(engine::Vec3 target, engine::Ref<engine::GameObject> hand);
+
+    // ---- throw-back debris
+    void backBurst(engine::GameObject& voxel);
+    engine::Routine waitDestroy(engine::Ref<engine::GameObject> voxel);
+    engine::Routine downScale(engine::Ref<engine::GameObject> voxel, float time);
+
     static Player* instance;
 
     engine::Ref<engine::GameObject> Machine;
@@ -163,4 +200,5 @@ private:
     engine::RaycastHit hit;
     std::vector<engine::Ref<engine::GameObject>> machineList;
     int32_t backCounter = 0;
+    float time = 0.0f;  // timer of the finish pose
 };

@@ -15,6 +15,7 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PreferenceStore.h"
 #include "game/GameEvents.h"
+#include "game/hook/Player.h"
 #include "game/runner/camManager.h"
 #include "game/state/GameManager.h"
 
@@ -139,6 +140,8 @@ void PlayerMovement::OnTriggerEnter(engine::Collider& other) {
         finished_ = true;
         GameManager* gm = GameManager::GetInstance();
         if (gm) gm->UpdateGameState(GameManager::State::Stop);
+        if (gm && !gm->TwoHookMode)
+            if (Player* thrower = Player::GetInstance()) thrower->finalDead();  // the hand's finish pose
         highScoreSet();
         StartCoroutine(waitWin());
         engine::Haptics::current().play(engine::HapticType::Success);

@@ -58,6 +58,9 @@ struct PlayerInspector {
     const std::vector<engine::Ref<engine::GameObject>>& machineList() const { return p.machineList; }
     engine::Vec3 midModePosition() const { return p.midModePosition; }
     engine::Vec3 playModePosition() const { return p.playModePosition; }
+    int32_t activeHookInt() const { return p.activeHookInt; }
+    int32_t backCounter() const { return p.backCounter; }
+    float poseTime() const { return p.time; }
 };
 
 namespace hooktest {

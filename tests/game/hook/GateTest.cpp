@@ -1,0 +1,185 @@
+// Walking through gates: the stat changes with their floors and single-precision steps, the gate's
+// removal, pairs of gates, effects, haptics, the stage and bar recomputed after every change.
+#include <cmath>
+
+#include "GateFixture.h"
+
+namespace hooktest {
+namespace {
+
+using Mode = Door::DoorMode;
+
+struct StatCase {
+    const char* name;
+    Mode mode;
+    float start;  // range or rate; power as a whole number
+    int32_t number;
+    float expected;
+    float tolerance;  // 0: exactly this single-precision value
+};
+
+class GateTest : public GateFixture, public ::testing::WithParamInterface<StatCase> {
+protected:
+    float stat(Mode m) const {
+        switch (m) {
+            case Mode::range: return player->targetLenght;
+            case Mode::rate: return player->attackSpeed;
+            case Mode::power: return static_cast<float>(player->attackPower);
+        }
+        return NAN;
+    }
+    void setStat(Mode m, float v) {
+        switch (m) {
+            case Mode::range: player->targetLenght = v; break;
+            case Mode::rate: player->attackSpeed = v; break;
+            case Mode::power: player->attackPower = static_cast<int32_t>(v); break;
+        }
+    }
+};
+
+TEST_P(GateTest, ChangesTheStatByUnitStepsDownToItsFloor) {
+    const StatCase& c = GetParam();
+    setStat(c.mode, c.start);
+    engine::GameObject* g = gate(c.mode, c.number);
+    frames(1);
+    walkThrough(g);
+    if (c.tolerance == 0.0f) EXPECT_EQ(stat(c.mode), c.expected);
+    else EXPECT_NEAR(stat(c.mode), c.expected, c.tolerance);
+    EXPECT_FALSE(g->activeSelf()) << "the gate goes with the walk-through";
+    const bool red = c.number < 0;
+    EXPECT_EQ(clones("Red", thrower), red ? 1 : 0);
+    EXPECT_EQ(clones("Green", thrower), red ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stats, GateTest,
+    ::testing::Values(
+        // 40 steps leave 1.0000026, still above the floor: a 41st whole step, then nothing.
+        StatCase{"RangeFiveMinusFifty", Mode::range, 5.0f, -50, 0.9000026f, 1e-7f},
+        StatCase{"RangeJustAboveTheFloor", Mode::range, 1.05f, -3, 0.95f, 1e-6f},
+        // Three additions of 0.1, not one of 0.3 (which would give 5.3000002).
+        StatCase{"RangeFivePlusThree", Mode::range, 5.0f, 3, 5.2999997f, 0.0f},
+        StatCase{"RateOneMinusFive", Mode::rate, 1.0f, -5, 0.5f, 0.0f},
+        StatCase{"RateOnePlusTwo", Mode::rate, 1.0f, 2, 1.5f, 0.0f},
+        StatCase{"PowerThreeMinusTen", Mode::power, 3.0f, -10, 1.0f, 0.0f},
+        StatCase{"PowerTenPlusFive", Mode::power, 10.0f, 5, 15.0f, 0.0f},
+        StatCase{"ZeroKeepsTheStat", Mode::range, 5.0f, 0, 5.0f, 0.0f}),
+    [](const ::testing::TestParamInfo<StatCase>& i) { return std::string(i.param.name); });
+
+class GateWalkTest : public GateFixture {};
+
+TEST_F(GateWalkTest, ZeroGateStillRedrawsTheBarAndRecomputesTheStage) {
+    player->targetLenght = 15.0f;  // strength 26: above Hook2, but no stat write has looked yet
+    ASSERT_EQ(stage(), 0);
+    const int pops = barPop->triggerCount("pop");
+    walkThrough(gate(Mode::power, 0));
+    EXPECT_EQ(player->attackPower, 10);
+    EXPECT_EQ(stage(), 1) << "the stage is recomputed after a gate of 0";
+    EXPECT_EQ(barPop->triggerCount("pop"), pops + 1);
+    EXPECT_FLOAT_EQ(slider->value(), (26.0f - kHook2) / (kHook3 - kHook2));
+    EXPECT_EQ(clones("Green", thrower), 1);
+}
+
+TEST_F(GateWalkTest, EveryGateRecordsTheStatsAfterItAndPlaysMediumImpact) {
+    haptics.clearRequests();
+    GameEvents::clear();
+    walkThrough(gate(Mode::rate, 2));
+    walkThrough(gate(Mode::range, -3));
+    EXPECT_EQ(haptics.playedCount(engine::HapticType::MediumImpact), 2u);
+    std::vector<nlohmann::json> passed;
+    for (const auto& e : GameEvents::events())
+        if (e.kind == "gate" && e.data["what"] == "passed") passed.push_back(e.data);
+    ASSERT_EQ(passed.size(), 2u);
+    EXPECT_EQ(passed[0]["mode"], "rate");
+    EXPECT_EQ(passed[0]["number"], 2);
+    EXPECT_DOUBLE_EQ(passed[0]["attackSpeed"].get<double>(), 1.5);
+    EXPECT_EQ(passed[1]["mode"], "range");
+    EXPECT_EQ(passed[1]["number"], -3);
+    EXPECT_NEAR(passed[1]["targetLenght"].get<double>(), 4.7, 1e-6);
+    EXPECT_EQ(passed[1]["attackPower"], 10);
+    EXPECT_EQ(passed[1]["stage"], 0);
+}
+
+TEST_F(GateWalkTest, TheNumberAtTheWalkThroughCountsHitsIncluded) {
+    engine::GameObject* g = gate(Mode::power, -3);
+    door(g)->doorPlus = 2;
+    frames(1);
+    door(g)->PopDoor();
+    door(g)->PopDoor();
+    walkThrough(g);
+    EXPECT_EQ(player->attackPower, 11);
+    EXPECT_EQ(clones("Green", thrower), 1);
+}
+
+TEST_F(GateWalkTest, AGateIsAppliedOnceAndThenGone) {
+    engine::GameObject* g = gate(Mode::power, 2);
+    walkThrough(g);
+    ASSERT_EQ(player->attackPower, 12);
+    // The removed gate still stands across the thrower: nothing more is applied.
+    frames(5);
+    EXPECT_EQ(player->attackPower, 12);
+}
+
+TEST_F(GateWalkTest, OtherModeRemovesTheGateWithoutChangeOrEffect) {
+    engine::GameObject* g = gate(static_cast<Mode>(3), 5);
+    haptics.clearRequests();
+    const int pops = barPop->triggerCount("pop");
+    walkThrough(g);
+    EXPECT_FALSE(g->activeSelf());
+    EXPECT_EQ(player->targetLenght, 5.0f);
+    EXPECT_EQ(player->attackSpeed, 1.0f);
+    EXPECT_EQ(player->attackPower, 10);
+    EXPECT_EQ(clones("Green", thrower) + clones("Red", thrower), 0);
+    EXPECT_EQ(barPop->triggerCount("pop"), pops) << "no update operation ran";
+    EXPECT_EQ(haptics.playedCount(engine::HapticType::MediumImpact), 1u);
+}
+
+TEST_F(GateWalkTest, PairedGatesTouchedInOneStepApplyOnlyTheFirst) {
+    engine::GameObject* left = gate(Mode::power, 5, -0.6f, 1.0f);
+    engine::GameObject* right = gate(Mode::range, -10, 0.6f, 1.0f);
+    door(left)->doubleDoor = colliderOf(right);
+    door(right)->doubleDoor = colliderOf(left);
+    frames(1);
+    // Both colliders reach into the thrower's box in the same physics step.
+    left->setPosition({-0.6f, 0.0f, 0.0f});
+    right->setPosition({0.6f, 0.0f, 0.0f});
+    frames(1);
+    const bool leftTaken = !left->activeSelf();
+    const bool rightTaken = !right->activeSelf();
+    EXPECT_NE(leftTaken, rightTaken) << "exactly one gate of the pair applies";
+    if (leftTaken) {
+        EXPECT_EQ(player->attackPower, 15);
+        EXPECT_EQ(player->targetLenght, 5.0f);
+        EXPECT_FALSE(colliderOf(right)->getComponent<engine::BoxCollider>()->enabled());
+    } else {
+        EXPECT_EQ(player->attackPower, 10);
+        EXPECT_FALSE(colliderOf(left)->getComponent<engine::BoxCollider>()->enabled());
+    }
+}
+
+TEST_F(GateWalkTest, TheOtherGateOfAPairCanNoLongerBeWalkedThrough) {
+    engine::GameObject* left = gate(Mode::power, 5, -1.5f);
+    engine::GameObject* right = gate(Mode::power, 7, 1.5f);
+    door(left)->doubleDoor = colliderOf(right);
+    thrower->setPosition({-1.5f, 0.0f, 0.0f});
+    frames(1);
+    walkThrough(left);
+    ASSERT_EQ(player->attackPower, 15);
+    thrower->setPosition({1.5f, 0.0f, 0.0f});
+    walkThrough(right);
+    EXPECT_EQ(player->attackPower, 15);
+    EXPECT_TRUE(right->activeSelf()) << "the other gate stays on the track, closed";
+}
+
+TEST_F(GateWalkTest, OtherTagsChangeNothing) {
+    engine::GameObject* o = scene().createObject("Block");
+    o->setTag("hookable");
+    o->setPosition({0.0f, 1.0f, 0.0f});
+    o->addComponent<engine::BoxCollider>()->setIsTrigger(true);
+    frames(2);
+    EXPECT_EQ(strength(), 16.0f);
+    EXPECT_TRUE(o->activeSelf());
+}
+
+}  // namespace
+}  // namespace hooktest
