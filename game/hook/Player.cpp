@@ -18,6 +18,7 @@
 #include "game/hook/popHookable.h"
 #include "game/runner/PlayerMovement.h"
 #include "game/state/GameManager.h"
+#include "game/track/BoilerDoor.h"
 #include "game/track/Door.h"
 #include "game/track/finalCube.h"
 #include "game/track/machineAnim.h"
@@ -122,6 +123,30 @@ void pushUpgradesToTwoHooks(UI* ui) {
 
 }  // namespace
 
+namespace {
+// The double-hook pickup hands the run over to the two-hook thrower and switches this one off: a level
+// with a pickup must give every single thrower a two-hook thrower to hand over to, and the pickup's
+// trigger a parent (the pickup as a whole, which the pass removes).
+void checkPickups(const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
+    std::vector<const GameObject*> pickups;
+    std::vector<const Player*> throwers;
+    scene.visitAll([&](GameObject& o) {
+        if (o.compareTag("doubleHook")) pickups.push_back(&o);
+        if (const Player* p = o.getComponent<Player>()) throwers.push_back(p);
+    });
+    if (pickups.empty()) return;
+    for (const GameObject* o : pickups)
+        if (!o->parent())
+            out.push_back({o->path(), false, "", "",
+                           "an object tagged \"doubleHook\" needs a parent (the pickup that its pass removes)"});
+    for (const Player* p : throwers)
+        if (!p->twoHookPlayer || !p->twoHookPlayer->getComponent<TwoHookPlayer>())
+            out.push_back({p->gameObject().path(), false, "Player", "twoHookPlayer",
+                           "the level has a double-hook pickup ('" + pickups.front()->path() +
+                               "'); twoHookPlayer must name the object with the TwoHookPlayer"});
+}
+}  // namespace
+
 void Player::registerType() {
     engine::ComponentRegistry::global()
         .add<Player>("Player")
@@ -185,6 +210,7 @@ void Player::registerType() {
                 if (!problem.empty()) out.push_back({t->path(), false, "Player", "backMachine", problem});
             }
         });
+    engine::ComponentRegistry::global().addSceneCheck("Player: double-hook pickup", checkPickups);
 }
 
 std::vector<std::pair<std::string, std::string>> Player::validate(const Player& p) {
@@ -856,7 +882,16 @@ void Player::doorContact(GameObject& gateCollider) {
 }
 
 void Player::boilerDoorContact(GameObject& door) {
-    (void)door;
+    GameObject* parent = door.parent();
+    GameObject* gate = parent ? parent->parent() : nullptr;
+    // The level check asks a "boilerDoor" for a BoilerDoor on its grandparent; without one there is
+    // no number to add.
+    BoilerDoor* boiler = gate ? gate->getComponent<BoilerDoor>() : nullptr;
+    if (!boiler) return;
+    const int32_t n = boiler->PlusNumber(&door);
+    powerUpdate(n);
+    recordGate("bonus", n);
+    mediumImpact();
 }
 
 void Player::doubleHookContact(GameObject& pickup) {

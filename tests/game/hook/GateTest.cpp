@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GateFixture.h"
+#include "game/track/BoilerDoor.h"
 
 namespace hooktest {
 namespace {
@@ -169,6 +170,73 @@ TEST_F(GateWalkTest, TheOtherGateOfAPairCanNoLongerBeWalkedThrough) {
     walkThrough(right);
     EXPECT_EQ(player->attackPower, 15);
     EXPECT_TRUE(right->activeSelf()) << "the other gate stays on the track, closed";
+}
+
+// The boiler gate with its three bonus doors (grandchildren, tagged "boilerDoor"), far ahead.
+class BonusDoorTest : public GateFixture {
+protected:
+    BonusDoorTest() {
+        engine::GameObject* g = scene().createObject("Boiler");
+        g->SetActive(false);
+        g->setPosition({0.0f, 0.0f, 50.0f});
+        boiler = g->addComponent<BoilerDoor>();
+        engine::GameObject* doors = scene().createObject("Doors", g);
+        const float xs[3] = {-1.5f, 0.0f, 1.5f};
+        for (int i = 0; i < 3; ++i) {
+            engine::GameObject* d = scene().createObject("Door" + std::to_string(i), doors);
+            d->setTag("boilerDoor");
+            d->setLocalPosition({xs[i], 1.0f, 0.0f});
+            auto* box = d->addComponent<engine::BoxCollider>();
+            box->setSize({1.0f, 2.0f, 0.2f});
+            box->setIsTrigger(true);
+            door[i] = d;
+        }
+        boiler->leftDoor = door[0];
+        boiler->midDoor = door[1];
+        boiler->rightDoor = door[2];
+        boiler->leftDoorNumber = 3;
+        boiler->midleDoorNumber = 5;
+        boiler->rightDoorNumber = 8;
+        g->SetActive(true);
+        frames(1);
+    }
+    // Brings the gate onto the thrower with `x` of it in front of the thrower, and runs a step.
+    void walkThroughAt(float x) {
+        boiler->gameObject().setPosition({-x, 0.0f, 0.0f});
+        frames(1);
+    }
+    BoilerDoor* boiler = nullptr;
+    engine::GameObject* door[3] = {};
+};
+
+TEST_F(BonusDoorTest, AnOpenDoorAddsItsNumberToThePower) {
+    haptics.clearRequests();
+    walkThroughAt(0.0f);  // the middle door
+    EXPECT_EQ(player->attackPower, 15);
+    EXPECT_FALSE(door[1]->activeSelf());
+    EXPECT_FALSE(door[0]->getComponent<engine::BoxCollider>()->enabled()) << "the other doors close";
+    EXPECT_FALSE(door[2]->getComponent<engine::BoxCollider>()->enabled());
+    EXPECT_EQ(clones("Green", thrower), 1);
+    EXPECT_EQ(haptics.playedCount(engine::HapticType::MediumImpact), 1u);
+    const GameEvents::Event* e = lastEvent("gate");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->data["mode"], "bonus");
+    EXPECT_EQ(e->data["number"], 5);
+    EXPECT_EQ(e->data["attackPower"], 15);
+}
+
+TEST_F(BonusDoorTest, ADoorThatIsNoneOfTheThreeAddsNothingButShowsGreen) {
+    boiler->midDoor = nullptr;
+    walkThroughAt(0.0f);
+    EXPECT_EQ(player->attackPower, 10);
+    EXPECT_EQ(clones("Green", thrower), 1);
+}
+
+TEST_F(BonusDoorTest, ANegativeBonusLowersThePowerWithoutAFloor) {
+    boiler->leftDoorNumber = -20;
+    walkThroughAt(-1.5f);
+    EXPECT_EQ(player->attackPower, -10);
+    EXPECT_EQ(clones("Green", thrower), 1) << "green whatever the sign";
 }
 
 TEST_F(GateWalkTest, OtherTagsChangeNothing) {

@@ -65,6 +65,15 @@ const BadLevel kBad[] = {
     {"unknown block colour", [](json& l) { object(l, "StructureA")["blocks"]["palette"]["r"] = "rouge"; },
      R"(object "StructureA", component hookableObj, field "blocks.palette.r": expected a block colour (black, brown, cyan, ... purple1), found "rouge")"},
     {"no dump", [](json& l) { object(l, "Dump").erase("tag"); }, R"("dump")"},
+    {"pickup without a second thrower",
+     [](json& l) {
+         l["objects"].push_back({{"name", "Pickup"}, {"children", {{{"name", "Trigger"}, {"tag", "doubleHook"}}}}});
+         component(thrower(l), "Player")["twoHookPlayer"] = nullptr;
+     },
+     R"(object "Runner/Thrower", component Player, field "twoHookPlayer": the level has a double-hook pickup ('Pickup/Trigger'); twoHookPlayer must name the object with the TwoHookPlayer)"},
+    {"pickup trigger without its pickup",
+     [](json& l) { l["objects"].push_back({{"name", "Trigger"}, {"tag", "doubleHook"}}); },
+     R"(object "Trigger": an object tagged "doubleHook" needs a parent (the pickup that its pass removes))"},
 };
 
 class LevelDataTest : public ::testing::TestWithParam<BadLevel> {};

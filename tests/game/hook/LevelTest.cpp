@@ -66,9 +66,11 @@ TEST_F(FirstLevel, BlocksSitOnTheGridThatTheProbesReach) {
         auto* r = b->getComponent<engine::MeshRenderer>();
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->sharedMaterial(), h->selectMaterial()) << "a block shows its colour";
+        // 0.5-unit blocks; the drawn cube may be a little smaller, to show a gap between neighbours.
         float extent = 0.0f;
         for (const auto& p : r->mesh->positions) extent = std::max(extent, std::abs(p.x));
-        EXPECT_FLOAT_EQ(extent, 0.25f) << "0.5-unit blocks";
+        EXPECT_GT(extent, 0.2f);
+        EXPECT_LE(extent, 0.25f);
         EXPECT_EQ(b->getComponent<engine::BoxCollider>()->size(), Vec3(0.5f));
     }
     EXPECT_GE(colours.size(), 5u);
@@ -98,10 +100,15 @@ TEST_F(FirstLevel, ThirtySecondsOfPlayGrabFromSeveralStructuresOntoTheBelt) {
     EXPECT_GE(grabbed, 20);
     const machineAnim* belt = machineAnim::GetInstance();
     ASSERT_NE(belt, nullptr);
-    EXPECT_GE(static_cast<int>(belt->voxels().size()), grabbed - 10) << "the last haul may still be under way";
+    // Blocks that ran to the end of the belt were taken off it by the boiler gate (on their way in, or in it).
+    int atBoiler = 0;
+    const engine::GameObject* gate = s->findByPath("BoilerGate");
+    s->visitAll([&](engine::GameObject& o) { atBoiler += gate && o.compareTag("voxel") && o.isChildOf(gate); });
+    const int laid = static_cast<int>(belt->voxels().size()) + atBoiler;
+    EXPECT_GE(laid, grabbed - 10) << "the last haul may still be under way";
     int onBelt = 0;
     for (const auto& e : GameEvents::events()) onBelt += e.kind == "belt";
-    EXPECT_EQ(onBelt, static_cast<int>(belt->voxels().size()));
+    EXPECT_EQ(onBelt, laid);
     for (const auto& line : engine::Log::lines()) ADD_FAILURE() << line;
 }
 
