@@ -18,6 +18,7 @@
 #include "game/track/planeSc.h"
 #include "game/twohook/TwoHookPlayer.h"
 #include "game/ui/InGameUI.h"
+#include "game/ui/MoneyUIMovement.h"
 
 void registerGameComponents() {
     // One line per component type; each registers its own fields in its source file.
@@ -31,6 +32,7 @@ void registerGameComponents() {
     hookEndPos::registerType();
     TwoHookPlayer::registerType();
     InGameUI::registerType();
+    MoneyUIMovement::registerType();
     machineAnim::registerType();
     Door::registerType();
     finalCreate::registerType();

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 
 namespace engine::ui {
 
@@ -43,10 +45,68 @@ void Text::registerType() {
     ComponentRegistry::global().add<Text>("Text").field("text", &Text::text).field("color", &Text::color);
 }
 
+void RectTransform::registerType() {
+    ComponentRegistry::global()
+        .add<RectTransform>("RectTransform")
+        .field("anchoredPosition", &RectTransform::anchoredPosition)
+        .field("sizeDelta", &RectTransform::sizeDelta);
+}
+
+bool Button::click() {
+    if (!interactable || !isActiveAndEnabled()) return false;
+    if (target && !onClick.empty() && !target->callByName(onClick))
+        Log::error("button '" + gameObject().path() + "': its target has no operation \"" + onClick + "\"");
+    // A listener may add listeners; walk a copy.
+    const std::vector<Listener> listeners = listeners_;
+    for (const Listener& l : listeners) l();
+    return true;
+}
+
+void Button::registerType() {
+    ComponentRegistry::global()
+        .add<Button>("Button")
+        .field("interactable", &Button::interactable)
+        .field("target", &Button::target)
+        .field("onClick", &Button::onClick)
+        .validate(&Button::validate);
+}
+
+std::vector<std::pair<std::string, std::string>> Button::validate(const Button& b) {
+    std::vector<std::pair<std::string, std::string>> problems;
+    if (b.onClick.empty()) {
+        if (b.target) problems.emplace_back("onClick", "the button has a target but no operation to call on it");
+        return problems;
+    }
+    if (!b.target) {
+        problems.emplace_back("target", "not set; the press would call \"" + b.onClick + "\" on nothing");
+        return problems;
+    }
+    const ComponentType* t = b.target->type() ? b.target->type()
+                                              : ComponentRegistry::global().find(std::type_index(typeid(*b.target)));
+    if (!t || !t->hasMethod(b.onClick)) {
+        std::string known;
+        if (t)
+            for (const std::string& m : t->methodNames()) known += (known.empty() ? "" : ", ") + ("\"" + m + "\"");
+        problems.emplace_back("onClick", (t ? t->name() : std::string("the target")) + " has no operation \"" +
+                                             b.onClick + "\"" + (known.empty() ? "" : "; it has " + known));
+    }
+    return problems;
+}
+
+void CanvasScaler::registerType() {
+    ComponentRegistry::global()
+        .add<CanvasScaler>("CanvasScaler")
+        .field("referenceResolution", &CanvasScaler::referenceResolution)
+        .field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
+}
+
 void registerUiComponents() {
     Slider::registerType();
     Image::registerType();
     Text::registerType();
+    RectTransform::registerType();
+    Button::registerType();
+    CanvasScaler::registerType();
 }
 
 }  // namespace engine::ui

@@ -4,11 +4,13 @@
 // engine::ui, apart from the render module's pixel Image.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 
 namespace engine::ui {
 
@@ -53,6 +55,49 @@ class Text : public Component {
 public:
     std::string text;
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
+
+    static void registerType();
+};
+
+// A screen rectangle: where the interface's layout places the object, relative to its anchors, and
+// its size, in canvas units.
+class RectTransform : public Component {
+public:
+    glm::vec2 anchoredPosition{0.0f, 0.0f};
+    glm::vec2 sizeDelta{100.0f, 100.0f};
+
+    static void registerType();
+};
+
+// A pressable control. A press calls the operation `onClick` (a registered operation name, like
+// "StartLevel") on the component `target`, then the listeners added by code. A button that is not
+// interactable, or not active and enabled, ignores presses.
+class Button : public Component {
+public:
+    using Listener = std::function<void()>;
+
+    bool interactable = true;
+    Ref<Component> target;
+    std::string onClick;
+
+    // True when the press reached the button (interactable, active and enabled).
+    bool click();
+    void addListener(Listener listener) { listeners_.push_back(std::move(listener)); }
+
+    static void registerType();
+    // Problems of a button's level data, as (field, message).
+    static std::vector<std::pair<std::string, std::string>> validate(const Button& b);
+
+private:
+    std::vector<Listener> listeners_;
+};
+
+// Scales the canvas it sits on so that a layout made for `referenceResolution` fits the screen;
+// `matchWidthOrHeight` blends between fitting the width (0) and the height (1).
+class CanvasScaler : public Component {
+public:
+    glm::vec2 referenceResolution{800.0f, 600.0f};
+    float matchWidthOrHeight = 0.0f;
 
     static void registerType();
 };
