@@ -8,9 +8,14 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/render/RenderAssets.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextLabel.h"
+#include "engine/rig/RigComponents.h"
+#include "engine/scene/SceneLoader.h"
 #include "game/track/BoilerDoor.h"
 #include "game/track/machineAnim.h"
 #include "tests/game/track/TrackFixture.h"
@@ -55,7 +60,9 @@ protected:
         bend.positionDeltas.assign(mesh->vertexCount(), Vec3(0.0f, -0.5f, 0.0f));
         mesh->blendShapes.push_back(bend);
         ropeSkin->sharedMesh = mesh;
+        // The doors stand across the track ahead of the boiler, at z 94.
         GameObject* doors = scene().createObject("Doors", gateObject);
+        doors->setLocalPosition({-3.5f, 0.0f, 10.0f});
 
         gate = gateObject->addComponent<BoilerDoor>();
         gate->pos1 = p1;
@@ -68,9 +75,9 @@ protected:
         gate->leftText = label("LeftText");
         gate->midText = label("MidText");
         gate->rightText = label("RightText");
-        gate->leftDoor = door("Left", doors);
-        gate->midDoor = door("Mid", doors);
-        gate->rightDoor = door("Right", doors);
+        gate->leftDoor = door("Left", doors, -2.0f);
+        gate->midDoor = door("Mid", doors, 0.0f);
+        gate->rightDoor = door("Right", doors, 2.0f);
         gate->greenMaterial = green;
         gate->panel = panel;
         gate->blendRope = rope;
@@ -87,8 +94,9 @@ protected:
         l->text = "level text";
         return l;
     }
-    GameObject* door(const char* name, GameObject* parent) {
+    GameObject* door(const char* name, GameObject* parent, float x) {
         GameObject* d = scene().createObject(name, parent);
+        d->setLocalPosition({x, 1.0f, 0.0f});
         d->setTag("boilerDoor");
         auto* box = d->addComponent<engine::BoxCollider>();
         box->setIsTrigger(true);
@@ -375,6 +383,70 @@ TEST_F(BoilerDoorTest, WalkingThroughTheLeftDoorGivesItsNumberAndShutsTheOthersU
     EXPECT_EQ(passes[0].data["number"], 4);
 }
 
+// What a thrower's trigger meets, in order.
+class ContactLog : public engine::Component {
+public:
+    void OnTriggerEnter(engine::Collider& other) override { met.push_back(other.gameObject().name()); }
+    std::vector<std::string> met;
+};
+
+TEST_F(BoilerDoorTest, AnOpenedDoorIsMetByATriggerWalkingThroughItAndAClosedOneIsNot) {
+    gate->AddAnimFloat = 0.4f;
+    deliver();
+    ASSERT_EQ(openDoors(), "L");
+    GameObject* walker = scene().createObject("Walker");
+    walker->addComponent<engine::BoxCollider>()->setIsTrigger(true);
+    auto* log = walker->addComponent<ContactLog>();
+    const Vec3 left = gate->leftDoor->position();
+    const Vec3 mid = gate->midDoor->position();
+    walker->setPosition({mid.x, mid.y, mid.z - 2.0f});
+    for (int i = 0; i < 40; ++i) {
+        walker->translate({0.0f, 0.0f, 0.1f});
+        step();
+    }
+    walker->setPosition({left.x, left.y, left.z - 2.0f});
+    for (int i = 0; i < 40; ++i) {
+        walker->translate({0.0f, 0.0f, 0.1f});
+        step();
+    }
+    EXPECT_EQ(log->met, std::vector<std::string>{"Left"});
+}
+
+// Walks through bonus doors the way the throwers do: the door's number from its gate's PlusNumber.
+class BonusWalker : public engine::Component {
+public:
+    void OnTriggerEnter(engine::Collider& other) override {
+        GameObject& d = other.gameObject();
+        if (!d.compareTag("boilerDoor")) return;
+        total += d.parent()->parent()->getComponent<BoilerDoor>()->PlusNumber(&d);
+        ++passes;
+    }
+    int32_t total = 0;
+    int passes = 0;
+};
+
+TEST_F(BoilerDoorTest, StraddlingTwoOpenDoorsCountsOnlyTheFirstMet) {
+    gate->leftDoorNumber = 4;
+    gate->midleDoorNumber = 7;
+    gate->AddAnimFloat = 0.35f;
+    deliver();
+    deliver();
+    ASSERT_EQ(openDoors(), "LM");
+    GameObject* walker = scene().createObject("Walker");
+    walker->setLocalScale({2.0f, 1.0f, 1.0f});  // from x -2 to 0: both doors at once
+    walker->setPosition({-1.0f, 1.0f, 92.0f});
+    walker->addComponent<engine::BoxCollider>()->setIsTrigger(true);
+    auto* w = walker->addComponent<BonusWalker>();
+    for (int i = 0; i < 40; ++i) {
+        walker->translate({0.0f, 0.0f, 0.1f});
+        step();
+    }
+    EXPECT_EQ(w->passes, 1);
+    EXPECT_TRUE(w->total == 4 || w->total == 7) << w->total;
+    EXPECT_EQ(gate->leftDoor->activeSelf() + gate->midDoor->activeSelf(), 1) << "the door walked through is hidden";
+    EXPECT_EQ(openDoors(), "");
+}
+
 struct PassCase {
     const char* name;
     int which;  // 0 left, 1 middle, 2 right, 3 another object, 4 none
@@ -469,6 +541,62 @@ TEST_F(BoilerDoorTest, LevelsSetEveryFieldByName) {
                                                "midleDoorNumber", "rightDoorNumber", "leftText", "midText",
                                                "rightText", "leftDoor", "midDoor", "rightDoor", "greenMaterial",
                                                "panel", "blendRope", "anim"}));
+}
+
+// ---- the first level's boiler gate, played
+
+class FirstLevelBoiler : public ::testing::Test {
+protected:
+    FirstLevelBoiler() {
+        static const bool once = [] {
+            engine::registerRenderComponents();
+            engine::registerAnimComponents();
+            engine::registerPhysicsComponents();
+            engine::ui::registerUiComponents();
+            engine::registerRigComponents();
+            registerGameComponents();
+            engine::registerRenderAssetKinds();
+            return true;
+        }();
+        (void)once;
+        engine::Log::setSink({});
+        engine::Log::clear();
+        GameEvents::clear();
+        store.openInMemory();
+        engine::PreferenceStore::setCurrent(&store);
+        engine::Haptics::setCurrent(&haptics);
+    }
+    ~FirstLevelBoiler() override {
+        engine::PreferenceStore::setCurrent(nullptr);
+        engine::Haptics::setCurrent(nullptr);
+    }
+
+    engine::PreferenceStore store;
+    engine::Haptics haptics;
+    engine::Runtime runtime;
+};
+
+TEST_F(FirstLevelBoiler, BlocksRunOffTheBeltIntoTheBoilerAndOpenItsDoors) {
+    engine::SceneLoadOptions o;
+    o.assetRoot = HOOKRUN_ASSET_DIR;
+    o.label = "levels/level1.json";
+    engine::SceneLoadResult r = engine::loadSceneFile(std::string(HOOKRUN_ASSET_DIR) + "/levels/level1.json", o);
+    ASSERT_TRUE(r.ok()) << r.error();
+    engine::Scene& s = runtime.setScene(r.take());
+    runtime.frame(0.02);
+    const BoilerDoor* gate = s.findObjectOfType<BoilerDoor>();
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(gate->leftText->text, "+" + std::to_string(gate->leftDoorNumber));
+    GameManager::GetInstance()->UpdateGameState(GameManager::State::Playing);
+    for (int i = 0; i < 50 * 30; ++i) runtime.frame(0.02);
+
+    size_t fills = 0;
+    for (const auto& e : GameEvents::events()) fills += e.kind == "boiler" && e.data["what"] == "fill";
+    EXPECT_GE(fills, 10u);
+    EXPECT_TRUE(gate->leftOpened()) << "fill " << gate->anim;
+    EXPECT_TRUE(gate->leftDoor->getComponent<engine::BoxCollider>()->enabled());
+    EXPECT_LT(gate->boiler->position().y, 0.0f) << "sunk by the fill";
+    for (const auto& line : engine::Log::lines()) ADD_FAILURE() << line;
 }
 
 }  // namespace
