@@ -67,7 +67,15 @@ bool displayAvailable() {
     return (x && *x) || (wayland && *wayland);
 }
 
-// Every component type a level file may name.
+// Opens the saved progress; a folder that cannot be used leaves it in memory for this run.
+void openStore(engine::PreferenceStore& store, const std::string& dataDir, std::ostream& err) {
+    engine::LogSink toLog = [](const std::string& line) { engine::Log::error(line); };
+    const engine::PreferenceOpenResult opened = dataDir.empty() ? store.openDefault(toLog) : store.open(dataDir, toLog);
+    if (!opened) err << "hookrun: saved progress is kept in memory for this run: " << opened.error << '\n';
+}
+
+}  // namespace
+
 void registerComponentTypes() {
     engine::registerPhysicsComponents();
     engine::registerAudioComponents();
@@ -77,15 +85,6 @@ void registerComponentTypes() {
     engine::ui::registerUiComponents();
     registerGameComponents();
 }
-
-// Opens the saved progress; a folder that cannot be used leaves it in memory for this run.
-void openStore(engine::PreferenceStore& store, const std::string& dataDir, std::ostream& err) {
-    engine::LogSink toLog = [](const std::string& line) { engine::Log::error(line); };
-    const engine::PreferenceOpenResult opened = dataDir.empty() ? store.openDefault(toLog) : store.open(dataDir, toLog);
-    if (!opened) err << "hookrun: saved progress is kept in memory for this run: " << opened.error << '\n';
-}
-
-}  // namespace
 
 int runApp(const Options& given, std::ostream& out, std::ostream& err, const AppHooks& hooks) {
     Options o = given;

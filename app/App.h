@@ -15,6 +15,9 @@ struct AppHooks {
     std::function<std::unique_ptr<engine::Scene>()> makeScene;
 };
 
+// Registers every component type a level file may name (engine modules and the game). Idempotent.
+void registerComponentTypes();
+
 // Exit status: 0 done, 1 the run could not be carried out (no screenshot, report not written),
 // 2 bad input (level, input script).
 int runApp(const Options& options, std::ostream& out, std::ostream& err, const AppHooks& hooks = {});

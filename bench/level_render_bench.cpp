@@ -1,0 +1,168 @@
+// Drawing the first level at 540x960 offscreen (SDL's offscreen driver over EGL, Mesa's software
+// rasteriser here), as the game and its screenshots draw it: the scene's renderers and labels from the
+// live virtual camera.
+//
+// BM_DrawLevel draws one frozen moment of the level again and again: `frame` 1 is the start (runner,
+// track, the four block structures, the conveyor), 560 is during a haul (a grabbed cluster hanging
+// under the hook, blocks on the belt). BM_PlayAndDraw plays the level's first 600 frames with the
+// steering bot and draws each one, so the game's own frame is in the time too.
+//
+// Every frame ends with glFinish so the rasteriser's work is inside the timing. Counters:
+//   fps          frames per second of wall time
+//   cpu_ms       CPU milliseconds per frame of the whole process (the rasteriser's threads included)
+//   main_cpu_ms  CPU milliseconds per frame of the thread that runs the game and issues the GL calls
+//   draw_calls   GL draw calls per frame (batches, particles, labels), and what the batches held
+#include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/App.h"
+#include "app/Autoplay.h"
+#include "app/HeadlessDriver.h"
+#include "app/Level.h"
+#include "app/Options.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/PreferenceStore.h"
+#include "engine/platform/PublisherSdk.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/Renderer.h"
+
+namespace {
+
+constexpr int kWidth = 540;
+constexpr int kHeight = 960;
+constexpr double kFps = 60.0;
+
+double seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The first level, played by the steering bot, with the platform services a run has. Progress is
+// kept in memory: nothing is read from or written to a data folder.
+struct LevelRun {
+    engine::PreferenceStore store;
+    engine::Haptics haptics;
+    engine::PublisherSdk sdk{[](const std::string&) {}};
+    engine::Runtime runtime;
+    std::optional<app::HeadlessDriver> driver;
+    std::optional<app::Autoplay> bot;
+
+    std::unique_ptr<engine::GlContext> context;
+    std::unique_ptr<engine::Renderer> renderer;
+    std::unique_ptr<engine::RenderTarget> target;
+
+    LevelRun() {
+        engine::PreferenceStore::setCurrent(&store);
+        engine::Haptics::setCurrent(&haptics);
+        engine::PublisherSdk::setCurrent(&sdk);
+    }
+    ~LevelRun() {
+        target.reset();
+        renderer.reset();
+        context.reset();
+        engine::PublisherSdk::setCurrent(nullptr);
+        engine::Haptics::setCurrent(nullptr);
+        engine::PreferenceStore::setCurrent(nullptr);
+    }
+
+    bool open(std::string& error) {
+        app::registerComponentTypes();
+        engine::Log::setSink({});
+        runtime.screenWidth = kWidth;
+        runtime.screenHeight = kHeight;
+        app::Options o;
+        o.level = "0";
+        app::LevelLoad level = app::loadLevel(o, runtime);
+        if (!level.scene) {
+            error = level.error;
+            return false;
+        }
+        runtime.setScene(std::move(level.scene));
+        driver.emplace(runtime, kFps);
+        bot.emplace(kFps);
+        driver->setBeforeFrame(
+            [this](engine::Runtime& rt, int64_t frame, app::FrameCalls& calls) { bot->beforeFrame(rt, frame, calls); });
+
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        engine::ContextOptions options;
+        options.offscreen = true;
+        options.width = kWidth;
+        options.height = kHeight;
+        context = engine::GlContext::create(options, error);
+        if (context) renderer = engine::Renderer::create(error);
+        if (!renderer) return false;
+        target = std::make_unique<engine::RenderTarget>(kWidth, kHeight);
+        if (!target->complete()) {
+            error = "the GL driver refused a 540x960 frame buffer";
+            return false;
+        }
+        return true;
+    }
+
+    void draw() {
+        engine::drawScene(runtime.scene(), *renderer, *target);
+        glFinish();
+    }
+};
+
+void report(benchmark::State& state, const engine::FrameStats& stats, double wall, double cpu, double mainCpu) {
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["fps"] = frames / wall;
+    state.counters["cpu_ms"] = cpu / frames * 1e3;
+    state.counters["main_cpu_ms"] = mainCpu / frames * 1e3;
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["batches"] = stats.batches;
+    state.counters["instances"] = stats.instances;
+    state.counters["triangles"] = stats.triangles;
+    state.counters["labels"] = stats.labels;
+    state.counters["particles"] = stats.particles;
+}
+
+void BM_DrawLevel(benchmark::State& state) {
+    LevelRun run;
+    std::string error;
+    if (!run.open(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int64_t i = 0; i < state.range(0); ++i) run.driver->step();
+    run.draw();  // uploads meshes, textures and label texts once, outside the timing
+    const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID),
+                 main0 = seconds(CLOCK_THREAD_CPUTIME_ID);
+    for (auto _ : state) run.draw();
+    report(state, run.renderer->lastStats(), seconds(CLOCK_MONOTONIC) - wall0,
+           seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
+}
+BENCHMARK(BM_DrawLevel)->ArgName("frame")->Arg(1)->Arg(560)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlayAndDraw(benchmark::State& state) {
+    LevelRun run;
+    std::string error;
+    if (!run.open(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID),
+                 main0 = seconds(CLOCK_THREAD_CPUTIME_ID);
+    for (auto _ : state) {
+        run.driver->step();
+        run.draw();
+    }
+    report(state, run.renderer->lastStats(), seconds(CLOCK_MONOTONIC) - wall0,
+           seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
+}
+// One run of the level's first 10 seconds; more iterations would play a different part of it.
+BENCHMARK(BM_PlayAndDraw)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
