@@ -4,14 +4,14 @@
 #
 #   tools/make_screenshot.sh [FRAMES]
 #
-# FRAMES (default below) picks the moment: frame 1 is the start; the default is during the first
-# haul, with a grabbed cluster hanging under the hook and blocks riding the conveyor. Builds the
-# release preset first (BUILD_DIR overrides the folder). Saved progress goes to a throw-away folder,
+# FRAMES (default below) picks the moment: frame 1 is the start; the default is the runner, hook in
+# hand, before the last block wall, with the conveyor, the boiler and its numbered bonus doors ahead.
+# Builds the release preset first (BUILD_DIR overrides the folder). Saved progress goes to a throw-away folder,
 # never to the user's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-frames=${1:-560}
+frames=${1:-1990}
 build=${BUILD_DIR:-build/release}
 jobs=$(nproc 2>/dev/null || echo 4)
 [ "$jobs" -gt 8 ] && jobs=8
