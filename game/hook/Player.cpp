@@ -877,7 +877,7 @@ void Player::doorContact(GameObject& gateCollider) {
             mode = "range";
             break;
     }
-    recordGate(mode, Up);
+    recordGate(*gate, mode, Up);
     mediumImpact();
 }
 
@@ -890,7 +890,7 @@ void Player::boilerDoorContact(GameObject& door) {
     if (!boiler) return;
     const int32_t n = boiler->PlusNumber(&door);
     powerUpdate(n);
-    recordGate("bonus", n);
+    recordGate(door, "bonus", n);
     mediumImpact();
 }
 
@@ -920,8 +920,9 @@ void Player::doubleHookContact(GameObject& pickup) {
     mediumImpact();
 }
 
-void Player::recordGate(const char* mode, int32_t number) {
+void Player::recordGate(const GameObject& gate, const char* mode, int32_t number) {
     GameEvents::record("gate", {{"what", "passed"},
+                                {"gate", gate.path()},
                                 {"mode", mode},
                                 {"number", number},
                                 {"targetLenght", engine::reportFloat(targetLenght)},

@@ -160,7 +160,8 @@ private:
     void doorContact(engine::GameObject& gateCollider);
     void boilerDoorContact(engine::GameObject& door);
     void doubleHookContact(engine::GameObject& pickup);
-    void recordGate(const char* mode, int32_t number);
+    // The "gate" event of a walk-through, with the stats after it.
+    void recordGate(const engine::GameObject& gate, const char* mode, int32_t number);
 
     // ---- hook stages
     void HookEvoControl();

@@ -172,4 +172,5 @@ void PlayerMovement::highScoreSet() {
 engine::Routine PlayerMovement::waitWin() {
     co_await engine::WaitForSeconds(1.0f);
     if (GameManager* gm = GameManager::GetInstance()) gm->UpdateGameState(GameManager::State::Win);
+    GameEvents::record("win");
 }
