@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/render/GlContext.h"
 #include "engine/render/Image.h"
@@ -17,6 +18,10 @@
 
 #if HOOKRUN_HAS_VIRTUAL_CAMERA
 #include "engine/rig/VirtualCamera.h"
+#endif
+#if HOOKRUN_HAS_UI
+#include "engine/render/ScreenOverlay.h"
+#include "engine/ui/Canvas.h"
 #endif
 
 namespace engine {
@@ -70,6 +75,7 @@ void EventPump::handle(const SDL_Event& e, InputState& in, bool deviceInput) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if (holder_ != Holder::None) break;
+            if (pressFilter_ && pressFilter_({mouseToPixelsX(e.button.x), mouseToPixelsY(e.button.y)})) break;
             holder_ = Holder::Mouse;
             in.pointerDown(mouseToPixelsX(e.button.x), mouseToPixelsY(e.button.y));
             break;
@@ -86,6 +92,7 @@ void EventPump::handle(const SDL_Event& e, InputState& in, bool deviceInput) {
             break;
         case SDL_FINGERDOWN:
             if (holder_ != Holder::None) break;
+            if (pressFilter_ && pressFilter_({fingerX(), fingerY()})) break;
             holder_ = Holder::Finger;
             finger_ = e.tfinger.fingerId;
             in.pointerDown(fingerX(), fingerY());
@@ -179,11 +186,27 @@ struct Gpu {
     std::unique_ptr<GlContext> context;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<RenderTarget> target;
+#if HOOKRUN_HAS_UI
+    std::unique_ptr<ScreenRenderer> screen;
+#endif
 
     ~Gpu() {
+#if HOOKRUN_HAS_UI
+        screen.reset();
+#endif
         target.reset();
         renderer.reset();
         context.reset();
+    }
+
+    // The scene, then its screen canvases over it.
+    void draw(Scene& scene) {
+        drawScene(scene, *renderer, *target);
+#if HOOKRUN_HAS_UI
+        ScreenDrawList list;
+        ui::collectScreen(scene, glm::vec2(target->width(), target->height()), list);
+        screen->draw(list, *target);
+#endif
     }
 
     bool open(const ContextOptions& options, glm::ivec2 frameSize, std::string& error) {
@@ -191,6 +214,10 @@ struct Gpu {
         if (!context) return false;
         renderer = Renderer::create(error);
         if (!renderer) return false;
+#if HOOKRUN_HAS_UI
+        screen = ScreenRenderer::create(error);
+        if (!screen) return false;
+#endif
         target = std::make_unique<RenderTarget>(frameSize.x, frameSize.y);
         if (!target->complete()) {
             error = "the GL driver refused a " + std::to_string(frameSize.x) + "x" + std::to_string(frameSize.y) +
@@ -259,9 +286,20 @@ WindowResult runWindowed(Runtime& runtime, const WindowOptions& options) {
     };
     fit();
 
-    RenderHook hook(runtime, [&](Scene& scene) { drawScene(scene, *gpu.renderer, *gpu.target); });
+    RenderHook hook(runtime, [&](Scene& scene) { gpu.draw(scene); });
     FramePacer pacer;
     const bool deviceInput = !options.step;
+#if HOOKRUN_HAS_UI
+    // Presses on screen buttons are clicked between frames, in the order they came.
+    std::vector<Ref<ui::Button>> pressed;
+    pump.setPressFilter([&](glm::vec2 pixel) {
+        if (!runtime.hasScene()) return false;
+        const glm::vec2 screen(static_cast<float>(runtime.screenWidth), static_cast<float>(runtime.screenHeight));
+        ui::Button* b = ui::buttonAt(runtime.scene(), screen, pixel);
+        if (b) pressed.emplace_back(b);
+        return b != nullptr;
+    });
+#endif
     while (!options.frames || result.frames < *options.frames) {
         const double delta = pacer.beginFrame(runtime.time().targetFrameRate);
         SDL_Event e;
@@ -271,6 +309,11 @@ WindowResult runWindowed(Runtime& runtime, const WindowOptions& options) {
             result.quit = true;
             break;
         }
+#if HOOKRUN_HAS_UI
+        for (const Ref<ui::Button>& b : pressed)
+            if (b) b->click();
+        pressed.clear();
+#endif
         if (options.step)
             options.step(delta);
         else
@@ -327,7 +370,7 @@ bool captureFrames(Runtime& runtime, int64_t frames, double fps, glm::ivec2 size
     Image image;
     {
         RenderHook draw(runtime, [&](Scene& scene) {
-            drawScene(scene, *gpu.renderer, *gpu.target);
+            gpu.draw(scene);
             image = gpu.target->readPixels();
         });
         step();

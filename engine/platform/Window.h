@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <glm/glm.hpp>
 
@@ -36,6 +37,11 @@ public:
     // (a script plays them) and only quitting and resizing are seen.
     void handle(const SDL_Event& event, InputState& input, bool deviceInput = true);
 
+    // Asked with the pixel of each press that would take the primary pointer; when it returns true the
+    // press is taken (a screen button got it) and neither the press nor its drag and release reach
+    // the input.
+    void setPressFilter(std::function<bool(glm::vec2 pixel)> filter) { pressFilter_ = std::move(filter); }
+
     bool quitRequested() const { return quit_; }
     // True once after the window changed size; the new size is then read from the window.
     bool takeResize() {
@@ -55,6 +61,7 @@ private:
     int64_t finger_ = 0;  // SDL_FingerID of the finger that holds the pointer
     bool quit_ = false;
     bool resized_ = false;
+    std::function<bool(glm::vec2)> pressFilter_;
 };
 
 // Paces frames to TimeState::targetFrameRate and measures the real time between frames.
@@ -113,8 +120,9 @@ struct WindowResult {
 };
 
 // Opens the window and runs the game in it: each frame pumps the events into runtime.input(), runs
-// runtime.frame with the real delta, draws the scene (drawScene) in the render phase, presents and
-// paces to the target frame rate. runtime.screenWidth/screenHeight follow the window. Returns when
+// runtime.frame with the real delta, draws the scene (drawScene) and over it the screen canvases in
+// the render phase, presents and paces to the target frame rate. A press on an active, interactable
+// screen button clicks it (just before the next frame) instead of reaching the input. runtime.screenWidth/screenHeight follow the window. Returns when
 // the window is closed, Escape is pressed or the options end the run; runtime.render is restored.
 WindowResult runWindowed(Runtime& runtime, const WindowOptions& options = {});
 
@@ -126,7 +134,7 @@ struct CaptureOptions {
 };
 
 // Runs `frames` frames (at least one) headless at a fixed real delta of 1/fps seconds and writes the
-// last one, drawn offscreen at `size` pixels (SDL's offscreen video driver over EGL, no display
+// last one (the scene and its screen canvases), drawn offscreen at `size` pixels (SDL's offscreen video driver over EGL, no display
 // needed), as a PNG to `pngPath`. The screen size is `size` for the whole run. False with `error` when
 // no offscreen context opens, the frame cannot be read or the file cannot be written.
 [[nodiscard]] bool captureFrames(Runtime& runtime, int64_t frames, double fps, glm::ivec2 size,

@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/render/GlShader.h"
 
 namespace engine {
 
@@ -133,48 +134,6 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!vs) return 0;
-    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("shader link: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 bool hasWeights(const DrawItem& item) {
     if (!item.blendShapeWeights || item.mesh->blendShapes.empty()) return false;
     return std::any_of(item.blendShapeWeights->begin(), item.blendShapeWeights->end(),
@@ -264,7 +223,7 @@ bool Renderer::init(std::string& error) {
     for (const Spec& s : {Spec{&meshProgram_, kMeshVertex, kMeshFragment},
                           Spec{&particleProgram_, kParticleVertex, kParticleFragment},
                           Spec{&labelProgram_, kLabelVertex, kLabelFragment}}) {
-        s.program->id = link(s.vertex, s.fragment, error);
+        s.program->id = linkProgram(s.vertex, s.fragment, error);
         if (!s.program->id) return false;
         GLint count = 0;
         glGetProgramiv(s.program->id, GL_ACTIVE_UNIFORMS, &count);

@@ -52,6 +52,26 @@ void RectTransform::registerType() {
         .field("sizeDelta", &RectTransform::sizeDelta);
 }
 
+void RectTransform::adopt() {
+    const glm::vec3 local = gameObject().localPosition();
+    anchoredPosition = synced_ = glm::vec2(local.x, local.y);
+}
+
+void RectTransform::OnTransformChanged() {
+    if (!awake_) adopt();
+}
+
+void RectTransform::syncWithTransform() {
+    const bool first = std::isnan(synced_.x);
+    if (first ? anchoredPosition == glm::vec2(0.0f) : anchoredPosition == synced_) {
+        adopt();
+        return;
+    }
+    const glm::vec3 local = gameObject().localPosition();
+    gameObject().setLocalPosition(glm::vec3(anchoredPosition, local.z));
+    synced_ = anchoredPosition;
+}
+
 bool Button::click() {
     if (!interactable || !isActiveAndEnabled()) return false;
     if (target && !onClick.empty() && !target->callByName(onClick))

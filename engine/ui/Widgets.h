@@ -2,6 +2,7 @@
 // Screen widgets: the state that the interface code reads and writes. Each widget is a component on
 // an object of the interface's tree; drawing them is the screen renderer's business. They live in
 // engine::ui, apart from the render module's pixel Image.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -60,13 +61,29 @@ public:
 };
 
 // A screen rectangle: where the interface's layout places the object, relative to its anchors, and
-// its size, in canvas units.
+// its size, in canvas units. The anchors are the parent rectangle's centre, so the anchored position
+// is the object's local x and y, kept in step by syncWithTransform each time the canvas is laid out:
+// an anchored position set by code moves the object, a move of the object moves the rectangle.
 class RectTransform : public Component {
 public:
     glm::vec2 anchoredPosition{0.0f, 0.0f};
     glm::vec2 sizeDelta{100.0f, 100.0f};
 
+    RectTransform() { requestTransformEvents(); }
+    void Awake() override { awake_ = true; }
+    // A clone is placed before it wakes: the rectangle takes the place it was given.
+    void OnTransformChanged() override;
+    // On the first call the level's anchored position places the object, unless it was left at (0, 0),
+    // where the object's own place counts. Afterwards a changed anchored position moves the object,
+    // and otherwise the anchored position follows the object.
+    void syncWithTransform();
+
     static void registerType();
+
+private:
+    void adopt();
+    glm::vec2 synced_{NAN, NAN};  // the anchored position that the object's place last agreed with
+    bool awake_ = false;
 };
 
 // A pressable control. A press calls the operation `onClick` (a registered operation name, like

@@ -1,0 +1,178 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "engine/core/GameObject.h"
+
+namespace engine::ui {
+
+namespace {
+
+constexpr glm::vec2 kDefaultSize{100.0f, 100.0f};  // canvas units, like a new RectTransform
+constexpr float kTextHeight = 0.6f;                 // a text's line height, of its rectangle's height
+constexpr float kCaptionHeight = 0.35f;             // a caption's line height, of its image's height
+constexpr float kCaptionMaxUnits = 90.0f;           // largest caption line, canvas units
+constexpr float kGlyphAspect = 0.62f;               // rough advance of a bold glyph, of the line height
+constexpr float kDimmed = 0.5f;                     // colour factor of a button that is not interactable
+constexpr glm::vec4 kSliderTrack{0.0f, 0.0f, 0.0f, 0.35f};
+constexpr glm::vec4 kSliderFill{1.0f, 0.8f, 0.2f, 1.0f};
+
+// An object's rectangle on the screen, in pixels.
+struct Placed {
+    glm::vec2 centre;
+    glm::vec2 size;
+    bool contains(glm::vec2 p) const {
+        const glm::vec2 d = glm::abs(p - centre);
+        return d.x <= size.x * 0.5f && d.y <= size.y * 0.5f;
+    }
+};
+
+struct CanvasFrame {
+    glm::mat4 worldToCanvas;
+    float scale;        // pixels per unit
+    glm::vec2 origin;   // the canvas centre, pixels
+};
+
+template <class Visit>
+void walkObject(GameObject& o, const CanvasFrame& f, Visit& visit) {
+    if (!o.activeSelf()) return;
+    RectTransform* rect = o.getComponent<RectTransform>();
+    if (rect) rect->syncWithTransform();
+    const glm::mat4 m = f.worldToCanvas * o.localToWorldMatrix();
+    const glm::vec2 scale(glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])));
+    const glm::vec2 units = (rect ? glm::abs(rect->sizeDelta) : kDefaultSize) * scale;
+    const Placed placed{f.origin + glm::vec2(m[3].x, -m[3].y) * f.scale, units * f.scale};
+    visit(o, placed, rect != nullptr, f.scale);
+    for (size_t i = 0; i < o.childCount(); ++i) walkObject(*o.child(i), f, visit);
+}
+
+// Visits every active object under each canvas, in drawing order, with its screen rectangle.
+template <class Visit>
+void walkCanvases(GameObject& o, glm::vec2 screen, Visit& visit) {
+    if (!o.activeSelf()) return;
+    if (const CanvasScaler* scaler = o.getComponent<CanvasScaler>(); scaler && scaler->enabled()) {
+        const CanvasFrame f{glm::inverse(o.localToWorldMatrix()), canvasScaleFactor(*scaler, screen), screen * 0.5f};
+        for (size_t i = 0; i < o.childCount(); ++i) walkObject(*o.child(i), f, visit);
+        return;
+    }
+    for (size_t i = 0; i < o.childCount(); ++i) walkCanvases(*o.child(i), screen, visit);
+}
+
+template <class Visit>
+void walkScene(Scene& scene, glm::vec2 screen, Visit visit) {
+    for (const auto& root : scene.roots()) walkCanvases(*root, screen, visit);
+}
+
+bool usable(const Component* c) { return c && c->enabled(); }
+
+glm::vec4 dimmed(glm::vec4 c) { return {glm::vec3(c) * kDimmed, c.w}; }
+
+// Line height that keeps `text` inside `width` pixels, by a rough glyph width.
+float fitting(const std::string& text, float height, float width) {
+    const float n = static_cast<float>(std::max<size_t>(1, text.size()));
+    return std::min(height, 0.9f * width / (kGlyphAspect * n));
+}
+
+}  // namespace
+
+float canvasScaleFactor(const CanvasScaler& scaler, glm::vec2 screen) {
+    const glm::vec2 ref = scaler.referenceResolution;
+    if (!(ref.x > 0.0f && ref.y > 0.0f && screen.x > 0.0f && screen.y > 0.0f)) return 1.0f;
+    const float match = std::clamp(scaler.matchWidthOrHeight, 0.0f, 1.0f);
+    const float logWidth = std::log2(screen.x / ref.x), logHeight = std::log2(screen.y / ref.y);
+    return std::exp2(logWidth + (logHeight - logWidth) * match);
+}
+
+SpriteStyle spriteStyle(const std::string& sprite) {
+    using S = ScreenShape;
+    const glm::vec4 white{1.0f}, dark{0.12f, 0.12f, 0.16f, 1.0f};
+    static const std::map<std::string, SpriteStyle> styles = {
+        {"tapToStart", {S::Rect, {0.0f, 0.0f, 0.0f, 0.25f}, "TAP TO START", white}},
+        {"panel", {S::Rect, {0.13f, 0.15f, 0.25f, 0.92f}, "", white}},
+        {"pause", {S::Rect, {1.0f, 1.0f, 1.0f, 0.9f}, "II", dark}},
+        {"resume", {S::Rect, {0.30f, 0.75f, 0.35f, 1.0f}, "RESUME", white}},
+        {"next", {S::Rect, {0.30f, 0.75f, 0.35f, 1.0f}, "NEXT", white}},
+        {"restart", {S::Rect, {0.95f, 0.55f, 0.20f, 1.0f}, "RETRY", white}},
+        {"shopRate", {S::Rect, {0.25f, 0.55f, 0.95f, 1.0f}, "RATE", white}},
+        {"shopRange", {S::Rect, {0.20f, 0.72f, 0.50f, 1.0f}, "RANGE", white}},
+        {"shopPower", {S::Rect, {0.90f, 0.35f, 0.30f, 1.0f}, "POWER", white}},
+        {"shopDisabled", {S::Rect, {0.0f, 0.0f, 0.0f, 0.45f}, "", white}},
+        {"coin", {S::Disc, {1.0f, 0.80f, 0.15f, 1.0f}, "", white}},
+        {"progress", {S::Rect, {0.0f, 0.0f, 0.0f, 0.35f}, "", white}},
+        {"hook1", {S::Disc, {1.0f, 0.85f, 0.30f, 1.0f}, "", white}},
+        {"hook2", {S::Disc, {1.0f, 0.85f, 0.30f, 1.0f}, "", white}},
+        {"hook3", {S::Disc, {1.0f, 0.85f, 0.30f, 1.0f}, "", white}},
+        {"hook2Dark", {S::Disc, {0.30f, 0.30f, 0.32f, 1.0f}, "", white}},
+        {"hook3Dark", {S::Disc, {0.30f, 0.30f, 0.32f, 1.0f}, "", white}},
+        {"soundOn", {S::Disc, {1.0f, 1.0f, 1.0f, 1.0f}, "", white}},
+        {"soundOff", {S::Disc, {0.5f, 0.5f, 0.5f, 1.0f}, "", white}},
+        {"fillToggleOn", {S::Rect, {0.30f, 0.80f, 0.40f, 1.0f}, "", white}},
+        {"fillToggleOff", {S::Rect, {0.50f, 0.50f, 0.50f, 1.0f}, "", white}},
+        {"handleToggleOn", {S::Disc, {1.0f, 1.0f, 1.0f, 1.0f}, "", white}},
+        {"handleToggleOff", {S::Disc, {0.85f, 0.85f, 0.85f, 1.0f}, "", white}},
+        {"confetti", {S::Rect, {1.0f, 0.40f, 0.70f, 0.8f}, "", white}},
+        {"emojiHappy1", {S::Disc, {1.0f, 0.85f, 0.20f, 1.0f}, "", white}},
+        {"emojiHappy2", {S::Disc, {1.0f, 0.85f, 0.20f, 1.0f}, "", white}},
+        {"emojiHappy3", {S::Disc, {1.0f, 0.85f, 0.20f, 1.0f}, "", white}},
+        {"emojiSad1", {S::Disc, {0.40f, 0.60f, 1.0f, 1.0f}, "", white}},
+        {"emojiSad2", {S::Disc, {0.40f, 0.60f, 1.0f, 1.0f}, "", white}},
+        {"transitionCircle", {S::Disc, {0.05f, 0.05f, 0.08f, 1.0f}, "", white}},
+    };
+    if (sprite.empty()) return {};
+    const auto it = styles.find(sprite);
+    if (it != styles.end()) return it->second;
+    return {S::Rect, {0.9f, 0.9f, 0.9f, 1.0f}, "", white};
+}
+
+void collectScreen(Scene& scene, glm::vec2 screen, ScreenDrawList& out) {
+    walkScene(scene, screen, [&](GameObject& o, const Placed& p, bool ownRect, float scale) {
+        const Button* button = o.getComponent<Button>();
+        const bool dim = usable(button) && !button->interactable;
+        const Image* image = o.getComponent<Image>();
+        if (usable(image)) {
+            const SpriteStyle style = spriteStyle(image->sprite);
+            const glm::vec4 colour = style.color * image->color;
+            out.items.push_back({style.shape, p.centre, p.size, dim ? dimmed(colour) : colour, {}});
+            if (std::strlen(style.caption) > 0) {
+                const std::string caption = style.caption;
+                const float h = fitting(caption, std::min(p.size.y * kCaptionHeight, kCaptionMaxUnits * scale), p.size.x);
+                const glm::vec4 c = style.captionColor * glm::vec4(1.0f, 1.0f, 1.0f, image->color.w);
+                out.items.push_back({ScreenShape::Text, p.centre, {0.0f, h}, dim ? dimmed(c) : c, caption});
+            }
+        }
+        // A slider's bar runs along its rectangle; without one it has no length to show.
+        const Slider* slider = o.getComponent<Slider>();
+        if (usable(slider) && ownRect) {
+            if (!usable(image)) out.items.push_back({ScreenShape::Rect, p.centre, p.size, kSliderTrack, {}});
+            const float span = slider->maxValue - slider->minValue;
+            const float t = span > 0.0f ? std::clamp((slider->value() - slider->minValue) / span, 0.0f, 1.0f) : 0.0f;
+            const float w = p.size.x * t;
+            if (w > 0.0f)
+                out.items.push_back({ScreenShape::Rect, {p.centre.x - p.size.x * 0.5f + w * 0.5f, p.centre.y},
+                                     {w, p.size.y}, kSliderFill, {}});
+        }
+        const Text* text = o.getComponent<Text>();
+        if (usable(text) && !text->text.empty()) {
+            float h = p.size.y * kTextHeight;
+            if (ownRect) h = fitting(text->text, h, p.size.x);
+            out.items.push_back({ScreenShape::Text, p.centre, {0.0f, h}, dim ? dimmed(text->color) : text->color,
+                                 text->text});
+        }
+    });
+}
+
+Button* buttonAt(Scene& scene, glm::vec2 screen, glm::vec2 pixel) {
+    Button* hit = nullptr;
+    // Later in drawing order is on top, so the last button that holds the point wins.
+    walkScene(scene, screen, [&](GameObject& o, const Placed& p, bool, float) {
+        Button* b = o.getComponent<Button>();
+        if (usable(b) && b->interactable && p.contains(pixel)) hit = b;
+    });
+    return hit;
+}
+
+}  // namespace engine::ui

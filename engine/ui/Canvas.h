@@ -1,0 +1,41 @@
+#pragma once
+// Laying out a scene's screen canvases: where each widget lands on the screen, the draw list that
+// shows them, and which button a press at a pixel reaches.
+//
+// A canvas is an active object with a CanvasScaler (and no canvas above it). Its centre is the
+// screen's centre; one canvas unit is canvasScaleFactor pixels; y grows upwards in canvas units and
+// downwards in pixels. An object's rectangle is centred on its place relative to the canvas (its
+// transform, so animated scales count) and sized by its RectTransform's sizeDelta, or 100 x 100 units
+// without one. Objects are drawn in tree order: a child covers its parent, a later sibling an earlier one.
+#include <glm/glm.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/render/ScreenOverlay.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine::ui {
+
+// Pixels per canvas unit on a screen of `screen` pixels: the width fit (screen width / reference width)
+// and the height fit blended in log space by matchWidthOrHeight (0 width, 1 height). 1 when the
+// reference resolution or the screen has no area.
+float canvasScaleFactor(const CanvasScaler& scaler, glm::vec2 screen);
+
+// The look a sprite name stands for: sprites are drawn as flat shapes, some with a caption.
+struct SpriteStyle {
+    ScreenShape shape = ScreenShape::Rect;
+    glm::vec4 color{1.0f};
+    const char* caption = "";
+    glm::vec4 captionColor{1.0f};
+};
+// Unknown names get a light grey rectangle; an empty name the plain white one.
+SpriteStyle spriteStyle(const std::string& sprite);
+
+// Lays the canvases out (RectTransform::syncWithTransform) and appends what they show to `out`:
+// images, slider bars, texts, with buttons that are not interactable dimmed.
+void collectScreen(Scene& scene, glm::vec2 screen, ScreenDrawList& out);
+
+// The topmost active, enabled and interactable button whose rectangle holds `pixel` (from the
+// screen's top-left corner); null when none does. Lays the canvases out first.
+Button* buttonAt(Scene& scene, glm::vec2 screen, glm::vec2 pixel);
+
+}  // namespace engine::ui
