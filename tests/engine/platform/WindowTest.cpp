@@ -19,6 +19,9 @@
 #if HOOKRUN_HAS_VIRTUAL_CAMERA
 #include "engine/rig/VirtualCamera.h"
 #endif
+#if HOOKRUN_HAS_UI
+#include "engine/ui/Widgets.h"
+#endif
 
 namespace engine {
 namespace {
@@ -234,6 +237,29 @@ struct FakeClock {
                           });
     }
 };
+
+TEST(EventPump, APressThatTheFilterTakesNeverReachesThePointer) {
+    EventPump pump;
+    pump.setWindowSize({100, 100}, {100, 100});
+    std::vector<glm::vec2> asked;
+    pump.setPressFilter([&](glm::vec2 p) {
+        asked.push_back(p);
+        return p.x < 50.0f;  // a button over the left half
+    });
+    InputState in;
+    pump.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20), in);
+    pump.handle(mouseMotion(70, 20), in);  // hovering: the mouse holds nothing
+    pump.handle(mouseButton(SDL_MOUSEBUTTONUP, 70, 20), in);
+    expectPointer(in, {false, false, false, 70, 20}, "taken: no press, no release, only the hover");
+    pump.handle(finger(SDL_FINGERDOWN, 3, 0.2f, 0.5f), in);
+    pump.handle(finger(SDL_FINGERUP, 3, 0.3f, 0.5f), in);
+    EXPECT_FALSE(in.pointerPressedThisFrame || in.pointerReleasedThisFrame) << "a finger on the button too";
+    pump.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 60, 20), in);
+    expectPointer(in, {true, true, false, 60, 20}, "beside the button the press steers");
+    pump.handle(finger(SDL_FINGERDOWN, 4, 0.1f, 0.1f), in);  // while the mouse holds the pointer
+    ASSERT_EQ(asked.size(), 3u) << "only presses that would take the pointer are asked about";
+    EXPECT_EQ(asked[1], glm::vec2(20.0f, 50.0f));
+}
 
 TEST(FramePacer, HoldsTheTargetRateWithRealDeltas) {
     FakeClock clock;
@@ -498,6 +524,42 @@ TEST_F(OffscreenWindowTest, TheLiveVirtualCameraIsWhatTheFrameShows) {
     rig->setEulerAngles({0.0f, 180.0f, 0.0f});
     rig->addComponent<VirtualCamera>();
     EXPECT_GT(centre(), 60);
+}
+#endif
+
+#if HOOKRUN_HAS_UI
+TEST_F(OffscreenWindowTest, APressOnAScreenButtonClicksItBeforeTheNextFrameAndTheGameSeesNoPress) {
+    auto* rec = scene().createObject("recorder")->addComponent<InputRecorder>();
+    GameObject* ui = scene().createObject("UI");
+    auto* scaler = ui->addComponent<ui::CanvasScaler>();
+    scaler->referenceResolution = {60.0f, 100.0f};
+    GameObject* start = scene().createObject("Start", ui);
+    auto* rect = start->addComponent<ui::RectTransform>();
+    rect->anchoredPosition = {-15.0f, 0.0f};  // the left half of the 60 x 100 window
+    rect->sizeDelta = {30.0f, 100.0f};
+    auto* button = start->addComponent<ui::Button>();
+    std::vector<size_t> clickedBefore;  // frames the recorder had seen at each click
+    button->addListener([&] { clickedBefore.push_back(rec->frames.size()); });
+    WindowOptions options;
+    options.width = 60;
+    options.height = 100;
+    options.frames = 4;
+    bool pushed = true;
+    options.stop = [&](int64_t n) {
+        if (n == 1) {
+            pushed &= push(mouseButton(SDL_MOUSEBUTTONDOWN, 12, 30));
+            pushed &= push(mouseButton(SDL_MOUSEBUTTONUP, 12, 30));
+        }
+        if (n == 2) pushed &= push(mouseButton(SDL_MOUSEBUTTONDOWN, 45, 30));
+        return false;
+    };
+    const WindowResult r = runWindowed(runtime, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(pushed) << SDL_GetError();
+    ASSERT_EQ(rec->frames.size(), 4u);
+    EXPECT_EQ(clickedBefore, (std::vector<size_t>{1})) << "clicked once, between the first and second frame";
+    expectSeen(rec->frames[1].pointer, {false, false, false, 0, 0}, "the button took the press and release");
+    expectSeen(rec->frames[2].pointer, {true, true, false, 45, 30}, "beside the button the press steers");
 }
 #endif
 
