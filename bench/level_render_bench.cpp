@@ -1,6 +1,6 @@
 // Drawing the first level at 540x960 offscreen (SDL's offscreen driver over EGL, Mesa's software
 // rasteriser here), as the game and its screenshots draw it: the scene's renderers and labels from the
-// live virtual camera.
+// live virtual camera, then the screen canvases over them.
 //
 // BM_DrawLevel draws one frozen moment of the level again and again: `frame` 1 is the start (runner,
 // track, the four block structures, the conveyor), 560 is during a haul (a grabbed cluster hanging
@@ -11,7 +11,8 @@
 //   fps          frames per second of wall time
 //   cpu_ms       CPU milliseconds per frame of the whole process (the rasteriser's threads included)
 //   main_cpu_ms  CPU milliseconds per frame of the thread that runs the game and issues the GL calls
-//   draw_calls   GL draw calls per frame (batches, particles, labels), and what the batches held
+//   draw_calls   GL draw calls per frame: the scene's (batches, particles, labels; what the batches
+//                held follows) plus the screen canvases' (screen_draw_calls)
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,8 @@
 #include "engine/platform/Window.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/ScreenOverlay.h"
+#include "engine/ui/Canvas.h"
 
 namespace {
 
@@ -61,6 +64,9 @@ struct LevelRun {
     std::unique_ptr<engine::GlContext> context;
     std::unique_ptr<engine::Renderer> renderer;
     std::unique_ptr<engine::RenderTarget> target;
+    std::unique_ptr<engine::ScreenRenderer> screen;
+    engine::ScreenDrawList screenList;
+    int screenDrawCalls = 0;
 
     LevelRun() {
         engine::PreferenceStore::setCurrent(&store);
@@ -68,6 +74,7 @@ struct LevelRun {
         engine::PublisherSdk::setCurrent(&sdk);
     }
     ~LevelRun() {
+        screen.reset();
         target.reset();
         renderer.reset();
         context.reset();
@@ -101,7 +108,8 @@ struct LevelRun {
         options.height = kHeight;
         context = engine::GlContext::create(options, error);
         if (context) renderer = engine::Renderer::create(error);
-        if (!renderer) return false;
+        if (renderer) screen = engine::ScreenRenderer::create(error);
+        if (!screen) return false;
         target = std::make_unique<engine::RenderTarget>(kWidth, kHeight);
         if (!target->complete()) {
             error = "the GL driver refused a 540x960 frame buffer";
@@ -112,16 +120,21 @@ struct LevelRun {
 
     void draw() {
         engine::drawScene(runtime.scene(), *renderer, *target);
+        screenList.items.clear();
+        engine::ui::collectScreen(runtime.scene(), glm::vec2(kWidth, kHeight), screenList);
+        screenDrawCalls = screen->draw(screenList, *target);
         glFinish();
     }
 };
 
-void report(benchmark::State& state, const engine::FrameStats& stats, double wall, double cpu, double mainCpu) {
+void report(benchmark::State& state, const LevelRun& run, double wall, double cpu, double mainCpu) {
+    const engine::FrameStats& stats = run.renderer->lastStats();
     const double frames = static_cast<double>(state.iterations());
     state.counters["fps"] = frames / wall;
     state.counters["cpu_ms"] = cpu / frames * 1e3;
     state.counters["main_cpu_ms"] = mainCpu / frames * 1e3;
-    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["draw_calls"] = stats.drawCalls + run.screenDrawCalls;
+    state.counters["screen_draw_calls"] = run.screenDrawCalls;
     state.counters["batches"] = stats.batches;
     state.counters["instances"] = stats.instances;
     state.counters["triangles"] = stats.triangles;
@@ -141,7 +154,7 @@ void BM_DrawLevel(benchmark::State& state) {
     const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID),
                  main0 = seconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) run.draw();
-    report(state, run.renderer->lastStats(), seconds(CLOCK_MONOTONIC) - wall0,
+    report(state, run, seconds(CLOCK_MONOTONIC) - wall0,
            seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
 }
 BENCHMARK(BM_DrawLevel)->ArgName("frame")->Arg(1)->Arg(560)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -159,7 +172,7 @@ void BM_PlayAndDraw(benchmark::State& state) {
         run.driver->step();
         run.draw();
     }
-    report(state, run.renderer->lastStats(), seconds(CLOCK_MONOTONIC) - wall0,
+    report(state, run, seconds(CLOCK_MONOTONIC) - wall0,
            seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
 }
 // One run of the level's first 10 seconds; more iterations would play a different part of it.
