@@ -113,13 +113,6 @@ constexpr int32_t kBackPowerEvery = 40;  // the count must pass this
 
 nlohmann::json vec(Vec3 v) { return {engine::reportFloat(v.x), engine::reportFloat(v.y), engine::reportFloat(v.z)}; }
 
-// The shop's push of the saved upgrades into the two-hook thrower, where the interface offers it.
-template <class UI>
-void pushUpgradesToTwoHooks(UI* ui) {
-    if constexpr (requires { ui->startIncrementalForce2(); }) {
-        if (ui) ui->startIncrementalForce2();
-    }
-}
 
 }  // namespace
 
@@ -910,7 +903,8 @@ void Player::doubleHookContact(GameObject& pickup) {
     twoHooks->setPosition(at);
     twoHooks->SetActive(true);  // its creation makes it the two-hook singleton
     if (GameManager* gm = GameManager::GetInstance()) gm->TwoHookMode = true;
-    pushUpgradesToTwoHooks(InGameUI::GetInstance());
+    // The saved upgrades, not what gates gave this thrower, go to the two-hook thrower.
+    if (InGameUI* ui = InGameUI::GetInstance()) ui->startIncrementalForce2();
     thrower2->hookStart();
     if (auto* a = twoHooks->getComponent<engine::Animator>()) a->SetTrigger("pop");
     if (smokeExplosion) scene().instantiate(*smokeExplosion, at, engine::identityRotation(), lineParent.get());
