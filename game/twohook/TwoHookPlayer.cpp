@@ -1,18 +1,1042 @@
 #include "game/twohook/TwoHookPlayer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/platform/Haptics.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/rig/SoftBones.h"
+#include "game/GameEvents.h"
+#include "game/hook/hookEndPos.h"
+#include "game/hook/hookableObj.h"
+#include "game/hook/ThrowerRules.h"
+#include "game/hook/popHookable.h"
+#include "game/runner/PlayerMovement.h"
+#include "game/state/GameManager.h"
+#include "game/track/BoilerDoor.h"
+#include "game/track/Door.h"
+#include "game/track/finalCube.h"
+#include "game/track/machineAnim.h"
+#include "game/ui/InGameUI.h"
+
+using engine::GameObject;
+using engine::Quat;
+using engine::Ref;
+using engine::Vec3;
+using Side = TwoHookPlayer::Side;
 
 TwoHookPlayer* TwoHookPlayer::instance = nullptr;
+
+namespace {
+
+// The left loop starts this many scaled seconds after the right one.
+constexpr float kLeftLoopDelay = 0.2f;
+
+// Flights: timer limits, and the looks that the rope segments ease to.
+constexpr float kFlightLimit = 0.7f;
+constexpr float kLoadedBackLimit = 1.0f;
+constexpr float kFlightEase = 0.3f;
+const engine::Vec2 kOutwardOffset{10.0f, 0.0f};
+constexpr float kOutwardScale = 0.85f;
+const Vec3 kOutwardEuler{0.0f, 0.0f, 5.0f};
+
+// A target whose pivot lies on (next to) the rays' origin would give an infinite flight factor,
+// which every flight under way would then share; such a target counts as this far away.
+constexpr float kMinAimDistance = 0.01f;
+
+// The grab's probes: forward, then the hook's own side first, then the other side; back last.
+constexpr float kProbeRay = 0.3f;
+constexpr float kProbeSphere = 0.4f;
+constexpr int32_t kPopHapticEvery = 8;
+const Vec3 kForward{0.0f, 0.0f, 1.0f};
+const Vec3 kRight{1.0f, 0.0f, 0.0f};
+const Vec3 kLeft{-1.0f, 0.0f, 0.0f};
+const Vec3 kBack{0.0f, 0.0f, -1.0f};
+const Vec3 kRightProbes[4] = {kForward, kRight, kLeft, kBack};
+const Vec3 kLeftProbes[4] = {kForward, kLeft, kRight, kBack};
+
+// The haul: hand-over line ahead of the thrower, belt flight, landing height above the conveyor.
+constexpr float kHandOverAhead = 0.5f;
+constexpr float kBeltFlightLimit = 0.7f;
+constexpr float kBeltRise = 0.2f;
+constexpr float kBeltHeight = 0.2125f;
+constexpr float kBeltPull = 0.6f;
+constexpr float kBeltTurn = 0.3f;
+
+// Throw-back: sideways scatter of the landing point, flight length, debris count and layer.
+constexpr float kBackScatter = 0.2f;
+constexpr float kBackFlightLimit = 0.7f;
+constexpr float kBackPull = 0.6f;
+constexpr int kDebrisCount = 5;
+constexpr int32_t kDebrisLayer = 13;
+
+// Gates: unit steps of the float stats and their floors (a step down only while strictly above).
+constexpr float kRangeStep = 0.1f;
+constexpr float kRangeFloor = 1.0f;
+constexpr float kRateStep = 0.25f;
+constexpr float kRateFloor = 0.6f;
+constexpr int32_t kPowerFloor = 1;
+
+// Hook stages: arm models hold the right arm at child 0 and the left arm at child 4; the heads go
+// home to these places under activeHook; the smoke rises above it.
+constexpr size_t kRightArmChild = 0;
+constexpr size_t kLeftArmChild = 4;
+constexpr size_t kStages = 3;
+const Vec3 kHomeR{0.2f, 0.2f, 0.25f};
+const Vec3 kHomeL{-0.2f, 0.2f, 0.25f};
+const Vec3 kStageSmokeLift{0.0f, 1.0f, 0.0f};
+
+// Finish pose: the hand's offset (world axes), the holder's end pose, the hand's end turn; the timer
+// grows by 3 physics steps per tick up to 0.7 and eases by 0.3 of it.
+const Vec3 kHandOffset{0.3f, -0.1f, -0.6f};
+const Vec3 kHolderEndEuler{-81.0f, 0.0f, -45.0f};
+const Vec3 kHolderEndPosition{0.0f, 0.21f, -0.24f};
+const Vec3 kHandEndEuler{0.0f, 0.0f, 180.0f};
+constexpr float kPoseLimit = 0.7f;
+constexpr float kPoseEase = 0.3f;
+constexpr float kPoseStepsPerTick = 3.0f;
+
+bool playing() {
+    const GameManager* gm = GameManager::GetInstance();
+    return gm && gm->state == GameManager::State::Playing;
+}
+
+void softImpact() { engine::Haptics::current().play(engine::HapticType::SoftImpact); }
+void mediumImpact() { engine::Haptics::current().play(engine::HapticType::MediumImpact); }
+
+bool inList(const TwoHookPlayer::ObjectList& list, const GameObject* o) {
+    return std::any_of(list.begin(), list.end(), [o](const Ref<GameObject>& r) { return r.get() == o; });
+}
+
+}  // namespace
 
 void TwoHookPlayer::registerType() {
     engine::ComponentRegistry::global()
         .add<TwoHookPlayer>("TwoHookPlayer")
         .singleton()
+        .requiresTag("dump")
+        .requiresTag("lineParent")
+        .requiresTag("road")
+        .field("armR", &TwoHookPlayer::armR)
+        .field("armL", &TwoHookPlayer::armL)
+        .field("hookRopeParent", &TwoHookPlayer::hookRopeParent)
+        .field("ropeHookR", &TwoHookPlayer::ropeHookR)
+        .field("ropeHookL", &TwoHookPlayer::ropeHookL)
+        .field("startPointHookR", &TwoHookPlayer::startPointHookR)
+        .field("startPointHookL", &TwoHookPlayer::startPointHookL)
+        .field("hookEndR", &TwoHookPlayer::hookEndR)
+        .field("hookEndL", &TwoHookPlayer::hookEndL)
+        .field("TinySparklePartical", &TwoHookPlayer::TinySparklePartical)
+        .field("hookableLayer", &TwoHookPlayer::hookableLayer)
+        .field("hookableParentLayer", &TwoHookPlayer::hookableParentLayer)
+        .field("HookEntry1", &TwoHookPlayer::HookEntry1)
+        .field("HookEntry2", &TwoHookPlayer::HookEntry2)
+        .field("voxelTemplate", &TwoHookPlayer::voxelTemplate)
+        .field("selectVoxelTemplate", &TwoHookPlayer::selectVoxelTemplate)
+        .field("ropeR", &TwoHookPlayer::ropeR)
+        .field("ropeL", &TwoHookPlayer::ropeL)
+        .field("smokeExplosion", &TwoHookPlayer::smokeExplosion)
+        .field("DoorSplash", &TwoHookPlayer::DoorSplash)
+        .field("doorParticleGreen", &TwoHookPlayer::doorParticleGreen)
+        .field("doorParticleRed", &TwoHookPlayer::doorParticleRed)
         .field("targetLenght", &TwoHookPlayer::targetLenght)
         .field("attackSpeed", &TwoHookPlayer::attackSpeed)
-        .field("attackPower", &TwoHookPlayer::attackPower);
+        .field("attackPower", &TwoHookPlayer::attackPower)
+        .field("activeHook", &TwoHookPlayer::activeHook)
+        .field("backMachine", &TwoHookPlayer::backMachine)
+        .field("backPoint", &TwoHookPlayer::backPoint)
+        .field("backGo", &TwoHookPlayer::backGo)
+        .field("dustParticle", &TwoHookPlayer::dustParticle)
+        .field("attackAngle", &TwoHookPlayer::attackAngle)
+        .field("selectHookableListR", &TwoHookPlayer::selectHookableListR)
+        .field("ConntectNumber", &TwoHookPlayer::ConntectNumber)
+        .field("circleControlR", &TwoHookPlayer::circleControlR)
+        .field("machineIndex", &TwoHookPlayer::machineIndex)
+        .field("backLevelCount", &TwoHookPlayer::backLevelCount)
+        .field("selectHookableListL", &TwoHookPlayer::selectHookableListL)
+        .field("ConntectNumberL", &TwoHookPlayer::ConntectNumberL)
+        .field("circleControlL", &TwoHookPlayer::circleControlL)
+        .field("machineIndexL", &TwoHookPlayer::machineIndexL)
+        .method("hookStart", &TwoHookPlayer::hookStart)
+        .method("hookMoveStartR", &TwoHookPlayer::hookMoveStartR)
+        .method("hookMoveStartL", &TwoHookPlayer::hookMoveStartL)
+        .method("endListR", &TwoHookPlayer::endListR)
+        .method("endListL", &TwoHookPlayer::endListL)
+        .method("explosion", &TwoHookPlayer::explosion)
+        .validate(&TwoHookPlayer::validate);
+
+    // The conveyor is looked up by tag when the thrower wakes, unless the level throws blocks back.
+    engine::ComponentRegistry::global().addSceneCheck(
+        "TwoHookPlayer: conveyor", [](const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
+            std::vector<const GameObject*> throwers;
+            const GameObject* conveyor = nullptr;
+            scene.visitAll([&](GameObject& o) {
+                if (const auto* p = o.getComponent<TwoHookPlayer>(); p && !p->backMachine) throwers.push_back(&o);
+                if (!conveyor && o.compareTag("machine")) conveyor = &o;
+            });
+            std::string problem;
+            if (!conveyor) problem = "no object is tagged \"machine\" (the conveyor); tag one, or set backMachine";
+            else if (!conveyor->getComponent<machineAnim>())
+                problem = "the conveyor '" + conveyor->path() + "' (tagged \"machine\") has no machineAnim";
+            else if (!conveyor->parent())
+                problem = "the conveyor '" + conveyor->path() + "' (tagged \"machine\") needs a parent to hold the belt blocks";
+            if (problem.empty()) return;
+            for (const GameObject* t : throwers) out.push_back({t->path(), false, "TwoHookPlayer", "backMachine", problem});
+        });
 }
 
-void TwoHookPlayer::Awake() { instance = this; }
+std::vector<std::pair<std::string, std::string>> TwoHookPlayer::validate(const TwoHookPlayer& p) {
+    std::vector<std::pair<std::string, std::string>> problems;
+    auto need = [&](bool ok, const char* field, const std::string& message) {
+        if (!ok) problems.emplace_back(field, message);
+    };
+    const GameObject& self = p.gameObject();
+    // Child 0 holds one arm model per stage, with the right arm at child 0 and the left arm at child 4.
+    const GameObject* models = self.childCount() > 0 ? self.child(0) : nullptr;
+    need(models && models->childCount() >= kStages, "",
+         "child 0 of the thrower must hold the three arm models (child k = stage k)");
+    if (models)
+        for (size_t k = 0; k < std::min(models->childCount(), kStages); ++k) {
+            const GameObject* m = models->child(k);
+            const bool arms = m->childCount() > kLeftArmChild &&
+                              m->child(kRightArmChild)->getComponent<engine::Animator>() &&
+                              m->child(kLeftArmChild)->getComponent<engine::Animator>();
+            need(arms, "", "arm model '" + m->path() + "' needs an Animator on child 0 (right arm) and child 4 (left arm)");
+        }
+    if (!p.activeHook) {
+        problems.emplace_back("activeHook", "the holder of both hook heads is not set");
+    } else {
+        // The stage switch reads the heads as the holder's first and second child, in either order
+        // (a head that comes home from a throw is appended), so the holder holds nothing else.
+        const GameObject& holder = *p.activeHook;
+        need(p.ropeHookR && p.ropeHookR->parent() == &holder, "ropeHookR", "the right head must rest under activeHook");
+        need(p.ropeHookL && p.ropeHookL->parent() == &holder, "ropeHookL", "the left head must rest under activeHook");
+        need(p.ropeHookR != p.ropeHookL, "ropeHookL", "the left head must be another object than the right head");
+        need(holder.childCount() == 2, "activeHook", "the holder must hold exactly the two hook heads");
+        for (size_t i = 0; i < std::min<size_t>(holder.childCount(), 2); ++i)
+            need(holder.child(i)->childCount() >= kStages, "activeHook",
+                 "head '" + holder.child(i)->path() + "' must hold one look per stage (children 0, 1, 2)");
+    }
+    need(bool(p.startPointHookR), "startPointHookR", "the right hook's rest point is not set");
+    need(bool(p.startPointHookL), "startPointHookL", "the left hook's rest point is not set");
+    need(bool(p.hookRopeParent), "hookRopeParent", "the rope segments' holder is not set");
+    auto holder = [&](const Ref<GameObject>& h, const char* field) {
+        if (!h) {
+            problems.emplace_back(field, "the hook-end holder is not set");
+            return;
+        }
+        need(h->getComponent<engine::SoftBones>() != nullptr, field, "the holder needs SoftBones");
+        need(h->getComponent<hookEndPos>() != nullptr, field, "the holder needs hookEndPos");
+        need(h->childCount() == 0, field, "the holder must have no children of its own: its bone chain is the grabbed copies");
+    };
+    holder(p.hookEndR, "hookEndR");
+    holder(p.hookEndL, "hookEndL");
+    need(!p.hookEndR || p.hookEndR != p.hookEndL, "hookEndL", "each hook needs its own holder; hookEndL is hookEndR");
+    if (!p.selectVoxelTemplate) {
+        problems.emplace_back("selectVoxelTemplate", "the selected-copy template is not set");
+    } else {
+        const GameObject& t = *p.selectVoxelTemplate;
+        need(t.getComponent<popHookable>() && t.getComponent<engine::MeshRenderer>() &&
+                 t.getComponent<engine::BoxCollider>(),
+             "selectVoxelTemplate", "the selected copy needs popHookable, MeshRenderer and BoxCollider");
+        need(t.childCount() == 0, "selectVoxelTemplate", "the selected copy must have no children");
+    }
+    if (!p.voxelTemplate) problems.emplace_back("voxelTemplate", "the belt-block template is not set");
+    else
+        need(p.voxelTemplate->getComponent<engine::MeshRenderer>() && p.voxelTemplate->getComponent<engine::BoxCollider>(),
+             "voxelTemplate", "the belt block needs MeshRenderer and BoxCollider");
+    if (p.backMachine) need(bool(p.backPoint), "backPoint", "a throw-back level needs the point the blocks fly to");
+    return problems;
+}
 
-void TwoHookPlayer::hookStart() {}
+TwoHookPlayer::Hook TwoHookPlayer::hook(Side side) {
+    if (side == Side::R)
+        return Hook{side, 1.0f, armR, ropeHookR, startPointHookR, hookEndR, ropeR, attackHitR,
+                    nullAttackTimeR, nullAttackBackTime, doorAttackTime, voxelAttackTimeR, voxelAttackBackTimeR,
+                    finalAttackTimeR, selectHookableListR, selectFirstObject, activeHookableParentR, ConntectNumber,
+                    hit, circleControlR, machineIndex, machineList, awaitingHangR, selectHookableListL, "R"};
+    return Hook{side, -1.0f, armL, ropeHookL, startPointHookL, hookEndL, ropeL, attackHitL,
+                nullAttackTimeL, nullAttackBackTimeL, doorAttackTimeL, voxelAttackTimeL, voxelAttackBackTimeL,
+                finalAttackTimeL, selectHookableListL, selectFirstObjectL, activeHookableParentL, ConntectNumberL,
+                hitL, circleControlL, machineIndexL, machineListL, awaitingHangL, selectHookableListR, "L"};
+}
+
+// ---------------------------------------------------------------- creation and the mode ray
+
+void TwoHookPlayer::Awake() {
+    instance = this;
+    engine::Scene& s = scene();
+    dump = s.findWithTag("dump");
+    lineParent = s.findWithTag("lineParent");
+    if (GameObject* r = s.findWithTag("road")) road = r->getComponent<engine::Collider>();
+    GameObject& self = gameObject();
+    if (self.childCount() > 0) hookParent = self.child(0);
+    if (backMachine) {
+        if (backGo) backGo->SetActive(true);
+        return;
+    }
+    Machine = s.findWithTag("machine");
+    if (Machine) MachineParent = Machine->parent();
+    else engine::Log::error("TwoHookPlayer on '" + self.path() + "': no active object tagged \"machine\" (the conveyor); "
+                            "blocks cannot be laid on a belt. Tag the conveyor, or set backMachine");
+}
+
+void TwoHookPlayer::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void TwoHookPlayer::Update() {
+    if (playing()) voxelModeControl();
+}
+
+void TwoHookPlayer::voxelModeControl() {
+    // Straight ahead, not slanted: the same ray as the single thrower's.
+    thrower::modeRay(gameObject().position(), targetLenght, hookableParentLayer, controlHit, midModePosition,
+                     playModePosition);
+}
+
+// ---------------------------------------------------------------- throw cycles
+
+void TwoHookPlayer::hookStart() {
+    StartCoroutine(waitAttackR());
+    StartCoroutine(waitHook2());
+}
+
+engine::Routine TwoHookPlayer::waitHook2() {
+    co_await engine::WaitForSeconds(kLeftLoopDelay);
+    StartCoroutine(waitAttackL());
+}
+
+engine::Routine TwoHookPlayer::waitAttack(Side side) {
+    for (;;) {
+        co_await engine::WaitForSeconds(2.0f / attackSpeed);
+        // Both hooks' sparkles lie under dump; the right loop alone clears them.
+        if (side == Side::R) dumpClear();
+        // No throw while the runner passes through a structure: wait another turn.
+        const PlayerMovement* pm = PlayerMovement::GetInstance();
+        if (pm && pm->mode == PlayerMovement::Mode::midMode) continue;
+        AttackStart(side);
+        co_return;
+    }
+}
+
+float TwoHookPlayer::aimSpeed(const GameObject& target, Vec3 origin) const {
+    const float d = glm::distance(origin, target.position());
+    return targetLenght / std::max(d, kMinAimDistance);
+}
+
+void TwoHookPlayer::AttackStart(Side side) {
+    // This hook's loop ends here once the run is over; the other loop ends at its own next throw.
+    if (!playing()) return;
+    Hook h = hook(side);
+    ropeLoosen(side);
+    if (h.arm) h.arm->SetTrigger("attack");
+    GameObject* head = h.ropeHook.get();
+    if (!head) {
+        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': ropeHook" + h.name +
+                           " (the hook head) is not set; no throw");
+        return;
+    }
+    const Vec3 p0 = head->position();
+    const Vec3 origin = gameObject().position();
+    const float x0 = origin.x;
+    // The head flies free of the thrower until its back flight ends.
+    head->setParent(nullptr, true);
+
+    h.attackHit = {};
+    const Vec3 direction = glm::normalize(Vec3(h.s * attackAngle, 0.0f, 1.0f));
+    GameObject* target = nullptr;
+    if (engine::Physics::Raycast(origin, direction, h.attackHit, targetLenght, hookableLayer))
+        target = h.attackHit.gameObject();
+
+    if (target && target->compareTag("hookable")) {
+        attackMoveSpeed = aimSpeed(*target, origin);
+        StartCoroutine(VoxelAttackForward(side, target->position(), target));
+    } else if (target && (target->compareTag("door") || target->compareTag("finalCube"))) {
+        // Gates and cubes are reached at their z on the slanted line from the thrower, at the head's height.
+        const float d = glm::distance(origin, target->position());
+        attackMoveSpeed = aimSpeed(*target, origin);
+        const Vec3 at(x0 + h.s * d * attackAngle, p0.y, target->position().z);
+        if (target->compareTag("door")) StartCoroutine(DoorAttackForward(side, at, target));
+        else StartCoroutine(finalAttackForward(side, at, target));
+    } else {
+        target = nullptr;
+        attackMoveSpeed = 1.0f;
+        const Vec3 at(x0 + h.s * targetLenght * attackAngle, p0.y, p0.z + targetLenght);
+        StartCoroutine(NullAttackForward(side, at));
+    }
+    GameEvents::record("throw", {{"hook", h.name},
+                                 {"tag", target ? nlohmann::json(target->tag()) : nlohmann::json()},
+                                 {"target", target ? nlohmann::json(target->path()) : nlohmann::json()}});
+}
+
+void TwoHookPlayer::ropeLoosen(Side side) { thrower::ropeLoosen((side == Side::R ? ropeR : ropeL).get()); }
+
+void TwoHookPlayer::ropeSquezze(Side side) { thrower::ropeSquezze((side == Side::R ? ropeR : ropeL).get()); }
+
+void TwoHookPlayer::destroyChildren(GameObject* parent) {
+    if (!parent) return;
+    // Destruction waits for the end of the frame, so the list does not change during the pass.
+    for (const auto& c : parent->children()) scene().destroy(c.get());
+}
+
+void TwoHookPlayer::dumpClear() { destroyChildren(dump.get()); }
+
+// ---------------------------------------------------------------- flights
+
+float& TwoHookPlayer::flightTimer(Hook& h, Flight f) {
+    switch (f) {
+        case Flight::NullForward: return h.nullAttackTime;
+        case Flight::DoorForward: return h.doorAttackTime;
+        case Flight::VoxelForward: return h.voxelAttackTime;
+        case Flight::FinalForward: return h.finalAttackTime;
+        case Flight::NullBack: return h.nullAttackBackTime;
+        case Flight::VoxelBack: break;
+    }
+    return h.voxelAttackBackTime;
+}
+
+void TwoHookPlayer::flightStep(Side side, Flight f, Vec3 target) {
+    Hook h = hook(side);
+    const float fs = engine::Time::fixedDeltaTime();
+    float& t = flightTimer(h, f);
+    // Both factors are read at every step: a throw of the other hook or a gate changes the pace at once.
+    t = t + 2.0f * fs * attackMoveSpeed * (attackSpeed * 0.25f);
+    const float k = engine::clamp01(t * kFlightEase);
+
+    if (GameObject* head = h.ropeHook.get()) head->setPosition(engine::lerp(head->position(), target, k));
+
+    const bool outward = f != Flight::NullBack && f != Flight::VoxelBack;
+    GameObject* segments = hookRopeParent.get();
+    if (side == Side::R && segments) {
+        const engine::Vec2 offset = outward ? kOutwardOffset : engine::Vec2(0.0f);
+        const Vec3 scale(outward ? kOutwardScale : 1.0f);
+        const Quat rotation = outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation();
+        for (const auto& seg : segments->children()) {
+            if (auto* r = seg->getComponent<engine::MeshRenderer>())
+                if (engine::MaterialPtr m = r->material())
+                    m->mainTextureOffset = m->mainTextureOffset + (offset - m->mainTextureOffset) * k;
+            seg->setLocalScale(engine::lerp(seg->localScale(), scale, k));
+            seg->setRotation(engine::nlerp(seg->rotation(), rotation, k));
+        }
+    }
+
+    if (f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward) halfLookHook(side);
+    else lookHook(side);
+}
+
+void TwoHookPlayer::arrive(Side side, Flight f, Vec3 target) {
+    Hook h = hook(side);
+    flightTimer(h, f) = 0.0f;
+    if (h.ropeHook) h.ropeHook->setPosition(target);
+    if (side == Side::R) snapSegments(true);
+    if (f == Flight::FinalForward) lookHook(side);
+    else halfLookHook(side);
+    ropeSquezze(side);
+}
+
+void TwoHookPlayer::snapSegments(bool outward) {
+    GameObject* segments = hookRopeParent.get();
+    if (!segments) return;
+    for (const auto& seg : segments->children()) {
+        if (auto* r = seg->getComponent<engine::MeshRenderer>())
+            if (engine::MaterialPtr m = r->material()) m->mainTextureOffset = outward ? kOutwardOffset : engine::Vec2(0.0f);
+        seg->setLocalScale(Vec3(outward ? kOutwardScale : 1.0f));
+        seg->setRotation(outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation());
+    }
+}
+
+void TwoHookPlayer::restHook(Side side) {
+    Hook h = hook(side);
+    GameObject* head = h.ropeHook.get();
+    if (!head) return;
+    if (h.startPointHook) head->setPosition(h.startPointHook->position());
+    if (side == Side::R) snapSegments(false);
+    head->setParent(activeHook.get(), true);
+    head->setRotation(engine::identityRotation());
+}
+
+void TwoHookPlayer::lookHook(Side side) {
+    Hook h = hook(side);
+    GameObject* head = h.ropeHook.get();
+    if (!head || !h.startPointHook) return;
+    const Vec3 along = head->position() - h.startPointHook->position();
+    // Exactly on the rest point there is no rope direction to face: keep the current turn.
+    if (glm::dot(along, along) > 0.0f) head->lookAt(head->position() + along, engine::kUp);
+}
+
+void TwoHookPlayer::halfLookHook(Side side) {
+    Hook h = hook(side);
+    GameObject* head = h.ropeHook.get();
+    if (!head || !h.startPointHook) return;
+    const Quat look = engine::lookRotation(head->position() - h.startPointHook->position(), engine::kUp);
+    const float k = std::min(engine::Time::fixedDeltaTime() * 5.0f, 1.0f);
+    head->setRotation(engine::nlerp(head->rotation(), look, k));
+}
+
+engine::Routine TwoHookPlayer::NullAttackForward(Side side, Vec3 target) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (hook(side).nullAttackTime > kFlightLimit) break;
+        flightStep(side, Flight::NullForward, target);
+    }
+    arrive(side, Flight::NullForward, target);
+    if (Hook h = hook(side); h.arm) h.arm->SetTrigger("back");
+    StartCoroutine(NullAttackBack(side));
+}
+
+engine::Routine TwoHookPlayer::DoorAttackForward(Side side, Vec3 target, Ref<GameObject> door) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (hook(side).doorAttackTime > kFlightLimit) break;
+        flightStep(side, Flight::DoorForward, target);
+    }
+    if (DoorSplash && door) scene().instantiate(*DoorSplash, target, engine::identityRotation(), door.get());
+    arrive(side, Flight::DoorForward, target);
+    // A gate without a Door on or above its collider keeps its number.
+    if (door)
+        if (Door* d = door->getComponentInParent<Door>()) d->PopDoor();
+    if (Hook h = hook(side); h.arm) h.arm->SetTrigger("back");
+    softImpact();
+    StartCoroutine(NullAttackBack(side));
+}
+
+engine::Routine TwoHookPlayer::VoxelAttackForward(Side side, Vec3 target, Ref<GameObject> voxel) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (hook(side).voxelAttackTime > kFlightLimit) break;
+        flightStep(side, Flight::VoxelForward, target);
+    }
+    arrive(side, Flight::VoxelForward, target);
+    // A block that a grab of either hook has taken since the throw is gone, even before its deferred
+    // destruction at the end of this frame: it left the probed layers when it was copied.
+    GameObject* block = voxel.get();
+    if (block && hookableLayer.contains(block->layer())) hookStop(side, *block);
+    else StartCoroutine(NullAttackBack(side));
+    if (Hook h = hook(side); h.arm) h.arm->SetTrigger("back");
+    softImpact();
+}
+
+engine::Routine TwoHookPlayer::finalAttackForward(Side side, Vec3 target, Ref<GameObject> finalCube) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (hook(side).finalAttackTime > kFlightLimit) break;
+        flightStep(side, Flight::FinalForward, target);
+    }
+    arrive(side, Flight::FinalForward, target);
+    // A cube that the other hook has burst already ignores the hit.
+    if (finalCube)
+        if (auto* c = finalCube->getComponent<::finalCube>()) c->PopText(attackPower);
+    if (Hook h = hook(side); h.arm) h.arm->SetTrigger("back");
+    StartCoroutine(NullAttackBack(side));
+    softImpact();
+}
+
+engine::Routine TwoHookPlayer::NullAttackBack(Side side) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        Hook h = hook(side);
+        if (h.nullAttackBackTime > kFlightLimit) break;
+        // The rest point moves with the runner: aim at where it is now.
+        flightStep(side, Flight::NullBack, h.startPointHook ? h.startPointHook->position() : Vec3(0.0f));
+    }
+    lookHook(side);
+    hook(side).nullAttackBackTime = 0.0f;
+    restHook(side);
+    StartCoroutine(waitAttack(side));
+}
+
+engine::Routine TwoHookPlayer::VoxelAttackBack(Side side) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        Hook h = hook(side);
+        if (h.voxelAttackBackTime > kLoadedBackLimit) break;
+        flightStep(side, Flight::VoxelBack, h.startPointHook ? h.startPointHook->position() : Vec3(0.0f));
+    }
+    Hook h = hook(side);
+    h.ConntectNumber = 0;
+    h.voxelAttackBackTime = 0.0f;
+    lookHook(side);
+    restHook(side);
+    if (h.hookEnd)
+        if (auto* follow = h.hookEnd->getComponent<hookEndPos>()) follow->setEnabled(false);
+    h.machineList = ObjectList{};
+    StartCoroutine(voxelInMachine(side));
+}
+
+// ---------------------------------------------------------------- the grab
+
+void TwoHookPlayer::hookStop(Side side, GameObject& hookableObj) {
+    Hook h = hook(side);
+    h.activeHookableParent = hookableObj.parent();
+    h.selectHookableList = ObjectList{};
+    GameObject* first = createSelectedVoxel(side, hookableObj);
+    h.selectFirstObject = first;
+    h.ConntectNumber = 1;
+    if (first) selectHookableObjectTest(side, *first);
+    h.awaitingHang = true;
+    GameEvents::record("grab", {{"hook", h.name},
+                                {"blocks", h.selectHookableList.size()},
+                                {"color", first ? nlohmann::json(first->name()) : nlohmann::json()}});
+    StartCoroutine(popUpSelectCube(side));
+}
+
+GameObject* TwoHookPlayer::createSelectedVoxel(Side side, GameObject& hitObj) {
+    // Off the probes' layers at once: the block stays in the scene until the end of the frame.
+    hitObj.setLayer(0);
+    if (!selectVoxelTemplate) {
+        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': selectVoxelTemplate is not set; no grab");
+        return nullptr;
+    }
+    const Vec3 at = hitObj.position();
+    GameObject* parent = (side == Side::R ? activeHookableParentR : activeHookableParentL).get();
+    GameObject* copy = scene().instantiate(*selectVoxelTemplate, at, hitObj.rotation(), parent);
+    if (auto* p = copy->getComponent<popHookable>()) p->startPoint = at;
+    copy->setName(hitObj.name());
+    if (auto* r = copy->getComponent<engine::MeshRenderer>())
+        if (auto* block = hitObj.getComponent<hookableObj>()) r->setSharedMaterial(block->selectMaterial());
+    scene().destroy(&hitObj);
+    return copy;
+}
+
+void TwoHookPlayer::selectHookableObjectTest(Side side, GameObject& hookableObj) {
+    Hook h = hook(side);
+    const Vec3* probes = side == Side::R ? kRightProbes : kLeftProbes;
+    // Same colour, and in neither hook's grab (own list first).
+    auto takes = [&](const GameObject* o, const GameObject& v) {
+        return o && o->name() == v.name() && !inList(h.selectHookableList, o) && !inList(h.otherList, o);
+    };
+    GameObject* v = &hookableObj;
+    for (;;) {
+        h.selectHookableList.emplace_back(v);
+        h.ConntectNumber = h.ConntectNumber + 1;
+        h.hit = {};
+        if (h.ConntectNumber >= attackPower) return;
+
+        h.circleControl = true;
+        const Vec3 at = v->position();  // copies stay where their blocks were while the fill runs
+        for (int i = 0; i < 4; ++i) {
+            if (!engine::Physics::Raycast(at, probes[i], h.hit, kProbeRay, hookableLayer)) continue;
+            GameObject* o = h.hit.gameObject();
+            if (!takes(o, *v)) continue;
+            GameObject* n = createSelectedVoxel(side, *o);
+            if (!n) return;
+            n->setParent(v, true);
+            selectHookableObjectTest(side, *n);
+            h.circleControl = false;
+        }
+        // A match of any of the four rays ends this call; the sphere runs only when none matched.
+        if (!h.circleControl) return;
+
+        // Above, below and diagonal neighbours: one block per pass, then carry on from it.
+        if (!engine::Physics::CheckSphere(at, kProbeSphere, hookableLayer)) return;
+        GameObject* next = nullptr;
+        for (engine::Collider* c : engine::Physics::OverlapSphere(at, kProbeSphere, hookableLayer)) {
+            if (takes(c->object(), *v)) {
+                next = c->object();
+                break;
+            }
+        }
+        if (!next) return;
+        GameObject* n = createSelectedVoxel(side, *next);
+        if (!n) return;
+        n->setParent(v, true);
+        v = n;
+    }
+}
+
+engine::Routine TwoHookPlayer::popUpSelectCube(Side side) {
+    for (size_t i = 0;; ++i) {
+        const ObjectList& list = hook(side).selectHookableList;
+        if (i >= list.size()) break;
+        if (GameObject* copy = list[i].get()) {
+            if (TinySparklePartical)
+                scene().instantiate(*TinySparklePartical, copy->position(), engine::identityRotation(), dump.get());
+            // The right flag routes the last pop's hand-back to endListR, a clear one to endListL.
+            if (auto* p = copy->getComponent<popHookable>()) p->pop(i + 1 == list.size(), side == Side::R);
+        }
+        if (i % kPopHapticEvery == 0) mediumImpact();
+        co_await engine::WaitForFixedUpdate{};
+    }
+}
+
+// ---------------------------------------------------------------- the haul
+
+void TwoHookPlayer::endList(Side side) {
+    Hook h = hook(side);
+    // Only the last pop of this hook's own grab hangs a cluster. A hand-back from anywhere else (the
+    // single thrower's grab still popping when the pickup switched to two hooks) would start a second
+    // back flight on a head that may be out, and a second throw loop for this hook at its end.
+    if (!h.awaitingHang) return;
+    h.awaitingHang = false;
+    complateArray(side);
+    StartCoroutine(VoxelAttackBack(side));
+}
+
+void TwoHookPlayer::complateArray(Side side) {
+    Hook h = hook(side);
+    if (h.selectHookableList.empty()) return;
+    for (const auto& c : h.selectHookableList)
+        if (c)
+            if (auto* box = c->getComponent<engine::BoxCollider>()) box->setIsTrigger(false);
+    GameObject* holder = h.hookEnd.get();
+    if (!holder) return;
+    if (h.selectFirstObject) h.selectFirstObject->setParent(holder, true);
+
+    // The road, the two hook entries, then every block left in the structure (the other hook's
+    // first copy among them while its grab is still popping there).
+    GameObject* structure = h.activeHookableParent.get();
+    const size_t n = structure ? structure->childCount() : 0;
+    std::vector<Ref<engine::Component>> colliders;
+    colliders.reserve(n + 3);
+    colliders.emplace_back(road.get());
+    colliders.emplace_back(HookEntry1.get());
+    colliders.emplace_back(HookEntry2.get());
+    for (size_t j = 0; j < n; ++j) colliders.emplace_back(structure->child(j)->getComponent<engine::Collider>());
+
+    auto* bones = holder->getComponent<engine::SoftBones>();
+    if (!bones) return;
+    bones->setColliders(std::move(colliders));
+    bones->setRoot(holder->childCount() > 0 ? holder->child(0) : nullptr);
+    bones->setEnabled(true);
+}
+
+float TwoHookPlayer::voxelMachineSpeed(Side side) const {
+    const auto n = static_cast<float>(listOf(side).size());
+    return ((targetLenght + n + attackSpeed) * 10.0f + 855.0f) / 63.0f;
+}
+
+engine::Routine TwoHookPlayer::voxelInMachine(Side side) {
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        Hook h = hook(side);
+        if (h.machineIndex >= static_cast<int32_t>(h.selectHookableList.size())) break;
+        GameObject* holder = h.hookEnd.get();
+        if (!holder) break;
+        holder->translate(Vec3(0.0f, 0.0f, -voxelMachineSpeed(side) * engine::Time::fixedDeltaTime()),
+                          engine::Space::Self);
+        auto* bones = holder->getComponent<engine::SoftBones>();
+        if (!bones) continue;
+        const float line = gameObject().position().z + kHandOverAhead;
+        for (const engine::SoftBoneChain& chain : bones->chains()) {
+            for (const engine::SoftBone& bone : chain.bones) {
+                GameObject* o = bone.object.get();
+                if (!o || !(bone.blendedPosition.z < line) || inList(h.machineList, o)) continue;
+                h.machineList.emplace_back(o);
+                auto* r = o->getComponent<engine::MeshRenderer>();
+                goMachine(r ? r->material() : nullptr, bone.blendedPosition, bone.blendedRotation);
+                if (r) r->setEnabled(false);
+                h.machineIndex = h.machineIndex + 1;
+            }
+        }
+    }
+    Hook h = hook(side);
+    h.selectHookableList.clear();
+    if (GameObject* holder = h.hookEnd.get()) {
+        auto* bones = holder->getComponent<engine::SoftBones>();
+        if (bones && bones->enabled()) bones->setEnabled(false);
+        if (holder->childCount() > 0) scene().destroy(holder->child(0));
+        if (auto* follow = holder->getComponent<hookEndPos>()) follow->setEnabled(true);
+    }
+    h.machineIndex = 0;
+    StartCoroutine(waitAttack(side));
+}
+
+void TwoHookPlayer::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
+    if (!voxelTemplate) {
+        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': voxelTemplate is not set; the block is lost");
+        return;
+    }
+    GameObject* b = scene().instantiate(*voxelTemplate, pos, rot, backMachine ? nullptr : MachineParent.get());
+    if (auto* r = b->getComponent<engine::MeshRenderer>()) r->setMaterial(std::move(mat));
+    const float dif = (b->position().z - gameObject().position().z) * 5.0f + 1.0f;
+    destroyChildren(b);
+    if (!backMachine) {
+        StartCoroutine(objectToMachine(b, 0.0f, dif));
+        return;
+    }
+    const Vec3 offset = kRight * engine::Rand::range(-kBackScatter, kBackScatter);
+    StartCoroutine(objectToBackMachine(b, 0.0f, offset));
+    backCounter = backCounter + 1;
+    if (backCounter > backLevelCount) {
+        powerUpdate(1);
+        backCounter = 0;
+    }
+}
+
+engine::Routine TwoHookPlayer::objectToMachine(Ref<GameObject> voxel, float time, float dif) {
+    Vec3 landing{0.0f};
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        GameObject* v = voxel.get();
+        if (!v || !Machine) co_return;
+        // The landing point moves along with the runner.
+        const Vec3 m = Machine->position();
+        landing = Vec3(m.x, m.y + kBeltHeight, gameObject().position().z + dif);
+        if (time > kBeltFlightLimit) break;
+        time = time + engine::Time::fixedDeltaTime();
+        v->setPosition(v->position() + Vec3(0.0f, kBeltRise, 0.0f));
+        v->setPosition(engine::lerp(v->position(), landing, engine::clamp01(time * kBeltPull)));
+        v->setRotation(engine::nlerp(v->rotation(), engine::identityRotation(), engine::clamp01(time * kBeltTurn)));
+    }
+    GameObject* v = voxel.get();
+    v->setPosition(landing);
+    if (auto* belt = Machine->getComponent<machineAnim>()) belt->machineAddVoxel(v);
+    v->setRotation(engine::identityRotation());
+    if (auto* block = v->getComponent<hookableObj>()) scene().destroy(block);
+    if (auto* box = v->getComponent<engine::BoxCollider>()) {
+        box->setEnabled(true);
+        box->setIsTrigger(true);
+    }
+    GameEvents::record("belt", {{"block", v->path()}, {"dif", engine::reportFloat(dif)}});
+}
+
+engine::Routine TwoHookPlayer::objectToBackMachine(Ref<GameObject> voxel, float time, Vec3 offset) {
+    for (;;) {
+        co_await engine::WaitForEndOfFrame{};
+        GameObject* v = voxel.get();
+        if (!v) co_return;
+        // The back point moves with the runner: aim at where it is now.
+        const Vec3 target = (backPoint ? backPoint->position() : Vec3(0.0f)) + offset;
+        if (time > kBackFlightLimit) break;
+        // Timed by rendered frames; at time scale 0 the pull stands still but the rise goes on.
+        time = time + engine::Time::deltaTime();
+        v->setPosition(v->position() + Vec3(0.0f, kBeltRise, 0.0f));
+        v->setPosition(engine::lerp(v->position(), target, engine::clamp01(time * kBackPull)));
+    }
+    GameObject* v = voxel.get();
+    v->setPosition((backPoint ? backPoint->position() : Vec3(0.0f)) + offset);
+    backBurst(*v);
+}
+
+void TwoHookPlayer::backBurst(GameObject& voxel) {
+    const Vec3 at = backPoint ? backPoint->position() : Vec3(0.0f);
+    if (dustParticle) scene().instantiate(*dustParticle, at, engine::identityRotation(), backPoint.get());
+    for (int i = 0; i < kDebrisCount; ++i) {
+        // The debris stay under lineParent for the rest of the level.
+        GameObject* d = scene().instantiate(voxel, at, engine::identityRotation(), lineParent.get());
+        d->setLayer(kDebrisLayer);
+        if (auto* box = d->getComponent<engine::BoxCollider>()) box->setIsTrigger(false);
+        // Draws in a fixed order: scale, push x, y, z, spin x, y, z.
+        d->setLocalScale(Vec3(1.0f) * engine::Rand::range(0.3f, 0.5f));
+        auto* body = d->addComponent<engine::Rigidbody>();
+        const float fx = engine::Rand::range(-2.0f, 2.0f);
+        const float fy = engine::Rand::range(0.0f, 2.0f);
+        const float fz = engine::Rand::range(-2.0f, 2.0f);
+        body->AddForce(Vec3(fx, fy, fz));
+        const float tx = engine::Rand::range(-2.0f, 2.0f);
+        const float ty = engine::Rand::range(0.0f, 4.0f);
+        const float tz = engine::Rand::range(-2.0f, 2.0f);
+        body->AddTorque(Vec3(tx, ty, tz));
+    }
+    GameEvents::record("backBurst", {{"block", voxel.path()}, {"debris", kDebrisCount}, {"backCounter", backCounter}});
+    scene().destroy(&voxel);
+}
+
+// ---------------------------------------------------------------- gates
+
+void TwoHookPlayer::OnTriggerEnter(engine::Collider& other) {
+    GameObject& touched = other.gameObject();
+    // One test after the other; an object bears one tag, so at most one acts. A "doubleHook" pickup
+    // is the single thrower's business: met here, it stays where it is.
+    if (touched.compareTag("door")) doorContact(touched);
+    if (touched.compareTag("boilerDoor")) boilerDoorContact(touched);
+}
+
+void TwoHookPlayer::doorContact(GameObject& gateCollider) {
+    GameObject* gate = gateCollider.parent();
+    // The level check rejects a "door" collider without a Door on its parent; should one slip
+    // through, nothing is applied.
+    Door* d = gate ? gate->getComponent<Door>() : nullptr;
+    if (!d) return;
+    gate->SetActive(false);
+    if (d->doubleDoor)
+        if (auto* box = d->doubleDoor->getComponent<engine::BoxCollider>()) box->setEnabled(false);
+    const int32_t Up = d->doorMultiple;
+    const char* mode = "none";
+    switch (d->doorMode) {
+        case Door::DoorMode::power:
+            powerUpdateDoor(Up);
+            mode = "power";
+            break;
+        case Door::DoorMode::rate:
+            rateUpdate(Up);
+            mode = "rate";
+            break;
+        case Door::DoorMode::range:
+            rangeUpdate(Up);
+            mode = "range";
+            break;
+    }
+    recordGate(mode, Up);
+    mediumImpact();
+}
+
+void TwoHookPlayer::boilerDoorContact(GameObject& door) {
+    GameObject* gate = door.parent() ? door.parent()->parent() : nullptr;
+    BoilerDoor* boiler = gate ? gate->getComponent<BoilerDoor>() : nullptr;
+    if (!boiler) return;
+    const int32_t n = boiler->PlusNumber(&door);
+    powerUpdate(n);
+    recordGate("bonus", n);
+    mediumImpact();
+}
+
+void TwoHookPlayer::recordGate(const char* mode, int32_t number) {
+    GameEvents::record("gate", {{"what", "passed"},
+                                {"mode", mode},
+                                {"number", number},
+                                {"targetLenght", engine::reportFloat(targetLenght)},
+                                {"attackSpeed", engine::reportFloat(attackSpeed)},
+                                {"attackPower", attackPower},
+                                {"stage", activeHookInt}});
+}
+
+void TwoHookPlayer::doorEffect(bool raised) {
+    const Ref<GameObject>& effect = raised ? doorParticleGreen : doorParticleRed;
+    if (effect) scene().instantiate(*effect, gameObject().position(), engine::identityRotation(), &gameObject());
+}
+
+void TwoHookPlayer::rangeUpdate(int32_t Up) {
+    doorEffect(Up >= 0);
+    thrower::unitSteps(targetLenght, Up, kRangeStep, kRangeFloor);
+    HookEvoControl();
+}
+
+void TwoHookPlayer::rateUpdate(int32_t Up) {
+    doorEffect(Up >= 0);
+    thrower::unitSteps(attackSpeed, Up, kRateStep, kRateFloor);
+    HookEvoControl();
+}
+
+void TwoHookPlayer::powerUpdateDoor(int32_t Up) {
+    doorEffect(Up >= 0);
+    thrower::powerSteps(attackPower, Up, kPowerFloor);
+    HookEvoControl();
+}
+
+void TwoHookPlayer::powerUpdate(int32_t Up) {
+    doorEffect(true);
+    attackPower = attackPower + Up;
+    HookEvoControl();
+}
+
+// ---------------------------------------------------------------- hook stages
+
+void TwoHookPlayer::IncrementealRate(float x) {
+    attackSpeed = x;
+    HookEvoControl();
+}
+
+void TwoHookPlayer::IncrementalRange(float x) {
+    targetLenght = x;
+    HookEvoControl();
+}
+
+void TwoHookPlayer::IncrementalPower(int32_t x) {
+    attackPower = x;
+    HookEvoControl();
+}
+
+void TwoHookPlayer::HookEvoControl() {
+    InGameUI* ui = InGameUI::GetInstance();
+    // The thresholds belong to the interface; without one there is nothing to compare with.
+    if (!ui) return;
+    const float x = thrower::strength(targetLenght, attackPower, attackSpeed);
+    const int32_t from = activeHookInt;
+    if (const int32_t to = thrower::stageFor(x, activeHookInt, ui->Hook2, ui->Hook3); to != activeHookInt) {
+        activeHookInt = to;
+        HookEvo(to);
+    }
+    if (activeHookInt != from)
+        GameEvents::record("stage", {{"from", from}, {"to", activeHookInt}, {"strength", engine::reportFloat(x)}});
+    ui->setPercent(x);
+}
+
+void TwoHookPlayer::HookEvo(int32_t index) {
+    GameObject* models = hookParent.get();
+    GameObject* holder = activeHook.get();
+    const auto k = static_cast<size_t>(index);
+    if (!models || k >= models->childCount() || !holder) return;
+    for (const auto& c : models->children()) c->SetActive(false);
+    // Both heads go home, a head out on a throw included; its flight goes on from there.
+    if (ropeHookR) ropeHookR->setParent(holder, false);
+    if (ropeHookL) ropeHookL->setParent(holder, false);
+    const size_t heads = std::min<size_t>(holder->childCount(), 2);
+    for (size_t i = 0; i < heads; ++i) {
+        GameObject* head = holder->child(i);
+        for (size_t look = 0; look < std::min(head->childCount(), kStages); ++look) head->child(look)->SetActive(false);
+    }
+    if (ropeHookR) {
+        ropeHookR->setLocalPosition(kHomeR);
+        ropeHookR->setLocalRotation(engine::identityRotation());
+    }
+    if (ropeHookL) {
+        ropeHookL->setLocalPosition(kHomeL);
+        ropeHookL->setLocalRotation(engine::identityRotation());
+    }
+    GameObject* model = models->child(k);
+    if (model->childCount() > kLeftArmChild) {
+        armR = model->child(kRightArmChild)->getComponent<engine::Animator>();
+        armL = model->child(kLeftArmChild)->getComponent<engine::Animator>();
+    }
+    for (size_t i = 0; i < heads; ++i) {
+        GameObject* head = holder->child(i);
+        if (k < head->childCount()) head->child(k)->SetActive(true);
+    }
+    model->SetActive(true);
+    holder->SetActive(true);
+    if (smokeExplosion)
+        scene().instantiate(*smokeExplosion, holder->position() + kStageSmokeLift, engine::identityRotation(), nullptr);
+    if (auto* a = gameObject().getComponent<engine::Animator>()) a->SetTrigger("pop");
+}
+
+// ---------------------------------------------------------------- the finish pose
+
+void TwoHookPlayer::explosion() {
+    GameObject* holder = activeHook.get();
+    if (!holder || holder->childCount() == 0 || holder->child(0)->childCount() == 0) {
+        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': activeHook has no child with a child; no pose");
+        return;
+    }
+    GameObject* first = holder->child(0);
+    GameObject* hand = first->child(0);
+    if (auto* a = first->getComponent<engine::Animator>()) a->setEnabled(false);
+    hand->setParent(nullptr, true);
+    StartCoroutine(ropeMove(hand->position() + kHandOffset, hand));
+}
+
+engine::Routine TwoHookPlayer::ropeMove(Vec3 target, Ref<GameObject> hand) {
+    const Quat holderEnd = engine::eulerToQuat(kHolderEndEuler);
+    const Quat handEnd = engine::eulerToQuat(kHandEndEuler);
+    for (;;) {
+        co_await engine::WaitForFixedUpdate{};
+        if (time > kPoseLimit) break;
+        time = time + engine::Time::fixedDeltaTime() * kPoseStepsPerTick;
+        const float a = engine::clamp01(time * kPoseEase);
+        if (GameObject* holder = activeHook.get()) {
+            holder->setRotation(engine::nlerp(holder->rotation(), holderEnd, a));
+            holder->setLocalPosition(holder->localPosition() + (kHolderEndPosition - holder->localPosition()) * a);
+        }
+        if (GameObject* h = hand.get()) {
+            h->setPosition(h->position() + (target - h->position()) * a);
+            h->setRotation(engine::nlerp(h->rotation(), handEnd, a));
+        }
+    }
+    if (GameObject* holder = activeHook.get()) {
+        holder->setRotation(holderEnd);
+        holder->setLocalPosition(kHolderEndPosition);
+    }
+    if (GameObject* h = hand.get()) {
+        h->setPosition(target);
+        h->setRotation(handEnd);
+    }
+    time = 0.0f;
+}

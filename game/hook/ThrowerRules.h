@@ -1,0 +1,90 @@
+#pragma once
+// Rules that every hook thrower applies the same way: the two rope presets, the gates' unit steps
+// with their floors, the choice of hook stage, and the mode ray that sets the runner's speed mode.
+#include <cstdint>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/Physics.h"
+#include "engine/rig/Rope.h"
+#include "game/runner/PlayerMovement.h"
+
+namespace thrower {
+
+// Slack rope for a throw.
+inline void ropeLoosen(engine::Rope* r) {
+    if (!r) return;
+    r->stretchingScale = 2.0f;
+    r->stretchCompliance = 0.01f;
+    r->bendCompliance = 2.0f;
+    r->maxBending = 0.01f;
+    r->plasticYield = 0.00005f;
+}
+
+// Taut rope at each arrival.
+inline void ropeSquezze(engine::Rope* r) {
+    if (!r) return;
+    r->stretchingScale = 1.0f;
+    r->stretchCompliance = 0.0f;
+    r->bendCompliance = 0.0f;
+    r->maxBending = 0.025f;
+    r->plasticYield = 0.0f;
+}
+
+// |Up| single-precision unit steps of `step`, up or down by the sign of Up, so the result carries the
+// rounding of every step (5 + 3 x 0.1 is 5.2999997). The floor is tested before each step down, so a
+// value just above it still takes a whole step.
+inline void unitSteps(float& stat, int32_t Up, float step, float floor) {
+    if (Up < 0) {
+        for (int64_t i = 0; i < -static_cast<int64_t>(Up); ++i)
+            if (stat > floor) stat = stat - step;
+    } else {
+        for (int32_t i = 0; i < Up; ++i) stat = stat + step;
+    }
+}
+
+// A power gate: one addition of a raise; a cut one unit at a time while strictly above the floor.
+inline void powerSteps(int32_t& power, int32_t Up, int32_t floor) {
+    if (Up < 0) {
+        for (int64_t i = 0; i < -static_cast<int64_t>(Up); ++i)
+            if (power > floor) power = power - 1;
+    } else {
+        power = power + Up;
+    }
+}
+
+// The hook's strength: range + power + rate, in single precision.
+inline float strength(float range, int32_t power, float rate) { return (range + static_cast<float>(power)) + rate; }
+
+// The stage for a strength: 2 above hook3, else 1 above hook2, else the current one (stage 0 never
+// comes back once left, and stage 2 stays while the strength is at or below hook2).
+inline int32_t stageFor(float x, int32_t current, float hook2, float hook3) {
+    if (x > hook3) return 2;
+    if (x > hook2) return 1;
+    return current;
+}
+
+// The mode ray, cast every frame while the level is played: a structure ahead within `range` puts the
+// runner from play into voxel mode and marks where it goes on to mid mode and back to play mode.
+inline void modeRay(engine::Vec3 pos, float range, engine::LayerMask mask, engine::RaycastHit& controlHit,
+                    engine::Vec3& midModePosition, engine::Vec3& playModePosition) {
+    PlayerMovement* pm = PlayerMovement::GetInstance();
+    if (!pm) return;
+    controlHit = {};
+    const bool got = engine::Physics::Raycast(pos + engine::Vec3(0.0f, 2.0f, 0.0f), engine::kForward, controlHit,
+                                              range, mask);
+    if (got && pm->mode == PlayerMovement::Mode::playMode) {
+        pm->UpdateMode(PlayerMovement::Mode::voxelMode);
+        const engine::Vec3 structure = controlHit.gameObject()->position();
+        midModePosition = structure + engine::Vec3(0.0f, 0.0f, -0.5f);
+        playModePosition = structure + engine::Vec3(0.0f, 0.0f, 5.0f);
+    }
+    // Each test sees the mode that the one before left, so one frame may pass voxel -> mid -> play.
+    if (pm->mode == PlayerMovement::Mode::voxelMode && midModePosition.z < pos.z)
+        pm->UpdateMode(PlayerMovement::Mode::midMode);
+    if (pm->mode == PlayerMovement::Mode::midMode && playModePosition.z < pos.z)
+        pm->UpdateMode(PlayerMovement::Mode::playMode);
+}
+
+}  // namespace thrower
