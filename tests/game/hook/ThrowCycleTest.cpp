@@ -203,7 +203,7 @@ TEST_F(ThrowCycleTest, SegmentsAndHeadRestAfterARetract) {
 TEST_F(ThrowCycleTest, AimSpeedIsRangeOverTargetDistance) {
     play();
     engine::GameObject* s = structure({0.0f, 0.0f, 0.0f});
-    engine::GameObject* b = block(s, hookableObj::Color::red, {0.0f, 0.0f, 2.5f});
+    const engine::Ref<engine::GameObject> b(block(s, hookableObj::Color::red, {0.0f, 0.0f, 2.5f}));
     inspect().AttackStart();
     EXPECT_FLOAT_EQ(inspect().attackMoveSpeed(), 2.0f);
     ASSERT_EQ(eventCount("throw"), 1);
@@ -214,7 +214,7 @@ TEST_F(ThrowCycleTest, AimSpeedIsRangeOverTargetDistance) {
     frames(1);
     ASSERT_EQ(eventCount("grab"), 1);
     EXPECT_EQ(stages0.head->position(), Vec3(0.0f, 0.0f, 2.5f));
-    EXPECT_EQ(b->layer(), 0) << "the hooked block was taken";
+    EXPECT_FALSE(b) << "the hooked block was taken (replaced by its copy)";
     EXPECT_EQ(haptics.playedCount(engine::HapticType::SoftImpact), 1u);
 }
 
