@@ -875,7 +875,7 @@ void TwoHookPlayer::doorContact(GameObject& gateCollider) {
             mode = "range";
             break;
     }
-    recordGate(mode, Up);
+    recordGate(*gate, mode, Up);
     mediumImpact();
 }
 
@@ -885,12 +885,13 @@ void TwoHookPlayer::boilerDoorContact(GameObject& door) {
     if (!boiler) return;
     const int32_t n = boiler->PlusNumber(&door);
     powerUpdate(n);
-    recordGate("bonus", n);
+    recordGate(door, "bonus", n);
     mediumImpact();
 }
 
-void TwoHookPlayer::recordGate(const char* mode, int32_t number) {
+void TwoHookPlayer::recordGate(const GameObject& gate, const char* mode, int32_t number) {
     GameEvents::record("gate", {{"what", "passed"},
+                                {"gate", gate.path()},
                                 {"mode", mode},
                                 {"number", number},
                                 {"targetLenght", engine::reportFloat(targetLenght)},

@@ -230,7 +230,7 @@ private:
     void doorEffect(bool raised);
     void doorContact(engine::GameObject& gateCollider);
     void boilerDoorContact(engine::GameObject& door);
-    void recordGate(const char* mode, int32_t number);
+    void recordGate(const engine::GameObject& gate, const char* mode, int32_t number);
 
     // ---- hook stages
     void HookEvoControl();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -197,6 +198,33 @@ TEST_F(LevelPlay, FirstLevelGrabsFromSeveralStructuresOntoTheBeltInThirtySeconds
     EXPECT_GE(structures.size(), 3u);
     EXPECT_GE(grabbed, 20);
     EXPECT_GE(static_cast<int>(events(r, "belt").size()), grabbed - 10) << "the last haul may still be under way";
+}
+
+
+TEST_F(LevelPlay, ThirdLevelPlaysToWinWithTwoHooksFromTheStart) {
+    withStore([](engine::PreferenceStore& s) { s.setInt("lastPlayedLevel", 2); });
+    const json r = play("2", 240.0);
+    ASSERT_EQ(r["scene"]["name"], "level3");
+    ASSERT_EQ(r["singletons"]["GameManager"]["state"], "Win");
+    EXPECT_EQ(r["singletons"]["GameManager"]["TwoHookMode"], true);
+    for (const json& line : r["log"]) EXPECT_EQ(line, "publisher SDK: initialized") << "no error in play";
+
+    // Both hooks throw, the right one first, and both grab blocks that go onto the belt.
+    std::map<std::string, int> throws, grabs;
+    for (const json& e : events(r, "throw")) ++throws[e["data"]["hook"].get<std::string>()];
+    for (const json& e : events(r, "grab")) grabs[e["data"]["hook"].get<std::string>()] += e["data"]["blocks"].get<int>();
+    EXPECT_GE(throws["R"], 10);
+    EXPECT_GE(throws["L"], 10);
+    EXPECT_EQ(events(r, "throw").at(0)["data"]["hook"], "R");
+    EXPECT_GT(grabs["R"], 0);
+    EXPECT_GT(grabs["L"], 0);
+    EXPECT_GE(static_cast<int>(events(r, "belt").size()), grabs["R"] + grabs["L"] - 20);
+
+    // Gates change the one set of stats; stages switch; the finish leaves the hands as they are.
+    EXPECT_FALSE(events(r, "gate").empty());
+    EXPECT_FALSE(events(r, "stage").empty());
+    EXPECT_EQ(events(r, "finish").size(), 1u);
+    EXPECT_TRUE(events(r, "finishPose").empty()) << "no finish pose with two hooks";
 }
 
 }  // namespace
