@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "bench/PlayedLevel.h"
 #include "app/App.h"
 #include "app/Autoplay.h"
 #include "app/HeadlessDriver.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr int kWidth = 540;
 constexpr int kHeight = 960;
-constexpr double kFps = 60.0;
 
 double seconds(clockid_t clock) {
     timespec t{};
@@ -51,16 +51,8 @@ double seconds(clockid_t clock) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The first level, played by the steering bot, with the platform services a run has. Progress is
-// kept in memory: nothing is read from or written to a data folder.
-struct LevelRun {
-    engine::PreferenceStore store;
-    engine::Haptics haptics;
-    engine::PublisherSdk sdk{[](const std::string&) {}};
-    engine::Runtime runtime;
-    std::optional<app::HeadlessDriver> driver;
-    std::optional<app::Autoplay> bot;
-
+// The first level, played by the steering bot, and a GL context to draw it in.
+struct LevelRun : benchsupport::PlayedLevel {
     std::unique_ptr<engine::GlContext> context;
     std::unique_ptr<engine::Renderer> renderer;
     std::unique_ptr<engine::RenderTarget> target;
@@ -68,39 +60,15 @@ struct LevelRun {
     engine::ScreenDrawList screenList;
     int screenDrawCalls = 0;
 
-    LevelRun() {
-        engine::PreferenceStore::setCurrent(&store);
-        engine::Haptics::setCurrent(&haptics);
-        engine::PublisherSdk::setCurrent(&sdk);
-    }
     ~LevelRun() {
         screen.reset();
         target.reset();
         renderer.reset();
         context.reset();
-        engine::PublisherSdk::setCurrent(nullptr);
-        engine::Haptics::setCurrent(nullptr);
-        engine::PreferenceStore::setCurrent(nullptr);
     }
 
     bool open(std::string& error) {
-        app::registerComponentTypes();
-        engine::Log::setSink({});
-        runtime.screenWidth = kWidth;
-        runtime.screenHeight = kHeight;
-        app::Options o;
-        o.level = "0";
-        app::LevelLoad level = app::loadLevel(o, runtime);
-        if (!level.scene) {
-            error = level.error;
-            return false;
-        }
-        runtime.setScene(std::move(level.scene));
-        driver.emplace(runtime, kFps);
-        bot.emplace(kFps);
-        driver->setBeforeFrame(
-            [this](engine::Runtime& rt, int64_t frame, app::FrameCalls& calls) { bot->beforeFrame(rt, frame, calls); });
-
+        if (!load(true, kWidth, kHeight, error)) return false;
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         engine::ContextOptions options;
         options.offscreen = true;
