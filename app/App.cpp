@@ -14,6 +14,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/platform/AudioDevice.h"
 #include "engine/platform/AudioSource.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PreferenceStore.h"
@@ -47,8 +48,11 @@ struct Services {
     engine::PreferenceStore store;
     engine::Haptics haptics;
     engine::PublisherSdk sdk{[](const std::string& line) { engine::Log::debug(line); }};
+    // Records every play and stop; a window run also opens the sound device on top.
+    engine::AudioDevice audio;
 
     Services() {
+        engine::AudioDevice::setCurrent(&audio);
         engine::PreferenceStore::setCurrent(&store);
         engine::Haptics::setCurrent(&haptics);
         engine::PublisherSdk::setCurrent(&sdk);
@@ -57,6 +61,7 @@ struct Services {
         engine::PublisherSdk::setCurrent(nullptr);
         engine::Haptics::setCurrent(nullptr);
         engine::PreferenceStore::setCurrent(nullptr);
+        engine::AudioDevice::setCurrent(nullptr);
     }
 };
 
@@ -167,6 +172,9 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
             // offscreen driver and play unseen. A driver the user chose is kept.
             const char* wayland = std::getenv("WAYLAND_DISPLAY");
             setenv("SDL_VIDEODRIVER", (wayland && *wayland) ? "wayland,x11" : "x11", /*overwrite=*/0);
+            // Sound is heard in a window only; without a sound card the game plays on, silently.
+            (void)services.audio.openOutput(engine::AudioDriver::System,
+                                            [](const std::string& line) { engine::Log::debug(line); });
             const engine::WindowResult shown = engine::runWindowed(runtime, window);
             if (shown.ok) {
                 framesRun = shown.frames;
