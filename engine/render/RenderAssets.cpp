@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "engine/core/PrefixedFieldReader.h"
 #include "engine/render/AssetFields.h"
 #include "engine/scene/AssetKinds.h"
 
@@ -29,34 +30,12 @@ bool onlyKnownFields(const nlohmann::json& def, std::initializer_list<const char
     return ok;
 }
 
-// Passes everything to the scene's reader, with the field named in front of what was expected.
-class FieldPrefix : public FieldReader {
-public:
-    FieldPrefix(SceneReader& inner, std::string field) : inner_(inner), field_(std::move(field)) {}
-    void fail(const std::string& expected, const nlohmann::json& found) override {
-        inner_.fail(field_ + ": " + expected, found);
-    }
-    GameObject* resolveObject(const nlohmann::json& ref) override { return inner_.resolveObject(ref); }
-    Component* resolveComponent(const nlohmann::json& ref, const std::string& wanted,
-                                const std::function<bool(const Component*)>& accepts) override {
-        return inner_.resolveComponent(ref, wanted, accepts);
-    }
-    std::shared_ptr<void> resolveAsset(std::type_index type, const std::string& kind,
-                                       const nlohmann::json& ref) override {
-        return inner_.resolveAsset(type, kind, ref);
-    }
-
-private:
-    SceneReader& inner_;
-    std::string field_;
-};
-
 // Reads def[key] into `out` with the field type's codec when present; messages name the field.
 template <class T>
 void optional(const nlohmann::json& def, const char* key, T& out, const std::string& what, SceneReader& r) {
     auto it = def.find(key);
     if (it == def.end()) return;
-    FieldPrefix prefixed(r, what + " field \"" + key + "\"");
+    PrefixedFieldReader prefixed(r, what + " field \"" + key + "\"");
     FieldCodec<T>::read(*it, out, prefixed);
 }
 
