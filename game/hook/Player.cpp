@@ -13,6 +13,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/rig/SoftBones.h"
 #include "game/GameEvents.h"
+#include "game/hook/ThrowerRules.h"
 #include "game/hook/hookEndPos.h"
 #include "game/hook/hookableObj.h"
 #include "game/hook/popHookable.h"
@@ -42,10 +43,6 @@ const engine::Vec2 kOutwardOffset{10.0f, 0.0f};
 constexpr float kOutwardScale = 0.85f;
 const Vec3 kOutwardEuler{0.0f, 0.0f, 5.0f};
 
-// The mode ray starts this high above the thrower; the structure's marks lie this far around its pivot.
-const Vec3 kModeRayLift{0.0f, 2.0f, 0.0f};
-constexpr float kMidModeOffset = -0.5f;
-constexpr float kPlayModeOffset = 5.0f;
 
 // A target whose pivot lies (next to) on the ray's origin would give an infinite flight speed; such a
 // target is reached on the first step of the flight at this distance already.
@@ -282,23 +279,8 @@ void Player::Update() {
 }
 
 void Player::voxelModeControl() {
-    PlayerMovement* pm = PlayerMovement::GetInstance();
-    if (!pm) return;
-    const Vec3 pos = gameObject().position();
-    controlHit = {};
-    const bool got = engine::Physics::Raycast(pos + kModeRayLift, engine::kForward, controlHit, targetLenght,
-                                              hookableParentLayer);
-    if (got && pm->mode == PlayerMovement::Mode::playMode) {
-        pm->UpdateMode(PlayerMovement::Mode::voxelMode);
-        const Vec3 structure = controlHit.gameObject()->position();
-        midModePosition = structure + Vec3(0.0f, 0.0f, kMidModeOffset);
-        playModePosition = structure + Vec3(0.0f, 0.0f, kPlayModeOffset);
-    }
-    // Each test sees the mode that the one before left, so one frame may pass voxel -> mid -> play.
-    if (pm->mode == PlayerMovement::Mode::voxelMode && midModePosition.z < pos.z)
-        pm->UpdateMode(PlayerMovement::Mode::midMode);
-    if (pm->mode == PlayerMovement::Mode::midMode && playModePosition.z < pos.z)
-        pm->UpdateMode(PlayerMovement::Mode::playMode);
+    thrower::modeRay(gameObject().position(), targetLenght, hookableParentLayer, controlHit, midModePosition,
+                     playModePosition);
 }
 
 // ---------------------------------------------------------------- throw cycle
@@ -361,25 +343,9 @@ void Player::AttackStart() {
                                  {"target", target ? nlohmann::json(target->path()) : nlohmann::json()}});
 }
 
-void Player::ropeLoosen() {
-    if (engine::Rope* r = rope.get()) {
-        r->stretchingScale = 2.0f;
-        r->stretchCompliance = 0.01f;
-        r->bendCompliance = 2.0f;
-        r->maxBending = 0.01f;
-        r->plasticYield = 0.00005f;
-    }
-}
+void Player::ropeLoosen() { thrower::ropeLoosen(rope.get()); }
 
-void Player::ropeSquezze() {
-    if (engine::Rope* r = rope.get()) {
-        r->stretchingScale = 1.0f;
-        r->stretchCompliance = 0.0f;
-        r->bendCompliance = 0.0f;
-        r->maxBending = 0.025f;
-        r->plasticYield = 0.0f;
-    }
-}
+void Player::ropeSquezze() { thrower::ropeSquezze(rope.get()); }
 
 void Player::destroyChildren(GameObject* parent) {
     if (!parent) return;
@@ -930,52 +896,27 @@ void Player::doorEffect(bool raised) {
     if (effect) scene().instantiate(*effect, gameObject().position(), engine::identityRotation(), &gameObject());
 }
 
-namespace {
-// Up unit steps of a float stat, by repeated single-precision additions (never one multiplication), so
-// a result carries the rounding of every step: 5 + 3 x 0.1 is 5.2999997. A step down is taken only
-// while the stat is strictly above the floor, tested before each step, so a value just above the floor
-// still takes a whole step.
-// Power sums wrap around at the ends of the 32-bit range instead of overflowing.
-int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-void unitSteps(float& stat, int32_t Up, float step, float floor) {
-    if (Up < 0) {
-        // At or below the floor every further step changes nothing.
-        for (int64_t i = 0; i < -static_cast<int64_t>(Up) && stat > floor; ++i) stat = stat - step;
-    } else {
-        for (int32_t i = 0; i < Up; ++i) stat = stat + step;
-    }
-}
-}  // namespace
-
 void Player::rangeUpdate(int32_t Up) {
     doorEffect(Up >= 0);
-    unitSteps(targetLenght, Up, kRangeStep, kRangeFloor);
+    thrower::unitSteps(targetLenght, Up, kRangeStep, kRangeFloor);
     HookEvoControl();
 }
 
 void Player::rateUpdate(int32_t Up) {
     doorEffect(Up >= 0);
-    unitSteps(attackSpeed, Up, kRateStep, kRateFloor);
+    thrower::unitSteps(attackSpeed, Up, kRateStep, kRateFloor);
     HookEvoControl();
 }
 
 void Player::powerUpdateDoor(int32_t Up) {
     doorEffect(Up >= 0);
-    if (Up < 0) {
-        for (int64_t i = 0; i < -static_cast<int64_t>(Up) && attackPower > kPowerFloor; ++i)
-            attackPower = attackPower - 1;
-    } else {
-        attackPower = wrapAdd(attackPower, Up);
-    }
+    thrower::powerSteps(attackPower, Up, kPowerFloor);
     HookEvoControl();
 }
 
 void Player::powerUpdate(int32_t Up) {
     doorEffect(true);
-    attackPower = wrapAdd(attackPower, Up);
+    attackPower = thrower::wrapAdd(attackPower, Up);
     HookEvoControl();
 }
 
@@ -1000,17 +941,13 @@ void Player::HookEvoControl() {
     InGameUI* ui = InGameUI::GetInstance();
     // The thresholds belong to the interface; without one there is nothing to compare with.
     if (!ui) return;
-    const float x = (targetLenght + static_cast<float>(attackPower)) + attackSpeed;
+    const float x = thrower::strength(targetLenght, attackPower, attackSpeed);
     const int32_t from = activeHookInt;
-    if (x > ui->Hook3) {
-        if (activeHookInt != 2) {
-            activeHookInt = 2;
-            HookEvo(2);
-        }
-    } else if (x > ui->Hook2 && activeHookInt != 1) {
-        // Stage 0 is never chosen again once left.
-        activeHookInt = 1;
-        HookEvo(1);
+    // Stage 0 is never chosen again once left.
+    const int32_t to = thrower::stageFor(x, activeHookInt, ui->Hook2, ui->Hook3);
+    if (to != activeHookInt) {
+        activeHookInt = to;
+        HookEvo(to);
     }
     if (activeHookInt != from)
         GameEvents::record("stage", {{"from", from}, {"to", activeHookInt}, {"strength", engine::reportFloat(x)}});

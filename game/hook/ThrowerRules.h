@@ -37,20 +37,24 @@ inline void ropeSquezze(engine::Rope* r) {
 // value just above it still takes a whole step.
 inline void unitSteps(float& stat, int32_t Up, float step, float floor) {
     if (Up < 0) {
-        for (int64_t i = 0; i < -static_cast<int64_t>(Up); ++i)
-            if (stat > floor) stat = stat - step;
+        // At or below the floor every further step changes nothing.
+        for (int64_t i = 0; i < -static_cast<int64_t>(Up) && stat > floor; ++i) stat = stat - step;
     } else {
         for (int32_t i = 0; i < Up; ++i) stat = stat + step;
     }
 }
 
+// Power sums wrap around at the ends of the 32-bit range instead of overflowing.
+inline int32_t wrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 // A power gate: one addition of a raise; a cut one unit at a time while strictly above the floor.
 inline void powerSteps(int32_t& power, int32_t Up, int32_t floor) {
     if (Up < 0) {
-        for (int64_t i = 0; i < -static_cast<int64_t>(Up); ++i)
-            if (power > floor) power = power - 1;
+        for (int64_t i = 0; i < -static_cast<int64_t>(Up) && power > floor; ++i) power = power - 1;
     } else {
-        power = power + Up;
+        power = wrapAdd(power, Up);
     }
 }
 
