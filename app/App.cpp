@@ -145,13 +145,15 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
         bot.emplace(o.fps);
         driver.setBeforeFrame([&](engine::Runtime& rt, int64_t frame, FrameCalls& calls) { bot->beforeFrame(rt, frame, calls); });
     }
-    // Autoplay ends the run one second after the level is won.
+    // Autoplay ends the run 3 s after the level is won: the level-complete sequence has counted the
+    // prize up and saved it by then (0.2 s + 0.7 s + the count-up), so the report shows it saved.
+    constexpr double kSecondsAfterWin = 3.0;
     int64_t winFrame = -1;
     auto stopAfter = [&](int64_t framesDone) {
         if (!o.autoplay) return false;
         const GameManager* gm = GameManager::GetInstance();
         if (winFrame < 0 && gm && gm->state == GameManager::State::Win) winFrame = framesDone;
-        return winFrame >= 0 && framesDone - winFrame >= std::llround(o.fps);
+        return winFrame >= 0 && framesDone - winFrame >= std::llround(o.fps * kSecondsAfterWin);
     };
     auto stopDriver = [&] { return stopAfter(driver.framesRun()); };
 

@@ -88,7 +88,7 @@ ParseOutcome parseOptions(int argc, const char* const* argv) {
     cli.add_option("--report", o.report, "Write the JSON report to FILE, or - for stdout (headless default: -)");
     cli.add_option("--input", o.inputScript, "JSON input script of timed pointer, key and call actions")->check(CLI::ExistingFile);
     auto* levelOpt = cli.add_option("--level", o.level, "Level to play: a scene file (PATH) or a build index of the scene list (INDEX)");
-    cli.add_flag("--autoplay", o.autoplay, "Tap start and steer toward the block structures; stop 1 s after the level is won");
+    cli.add_flag("--autoplay", o.autoplay, "Tap start and steer toward the block structures; stop 3 s after the level is won (its prize saved)");
     cli.add_option("--screenshot", o.screenshot, "Render offscreen and write the last frame to FILE (PNG)");
     cli.add_option("--size", size, "Window or render size WIDTHxHEIGHT in pixels (default 540x960)");
 

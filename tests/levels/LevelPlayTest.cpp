@@ -122,11 +122,14 @@ TEST_F(LevelPlay, SecondLevelPlaysToWinThroughGatesStagesAndTheWall) {
     ASSERT_EQ(win.size(), 1u);
     const double winAt = win[0]["time"];
     EXPECT_NEAR(winAt - finish[0]["time"].get<double>(), 1.0, 1e-3) << "Win one second after the finish";
-    EXPECT_NEAR(r["simulatedSeconds"].get<double>() - winAt, 1.0, 0.02) << "the run ends 1 s after Win";
+    EXPECT_NEAR(r["simulatedSeconds"].get<double>() - winAt, 3.0, 0.02) << "the run ends 3 s after Win";
+
+    EXPECT_EQ(r["preferences"]["money"], 100 + burstMoney) << "the prize is saved before the run ends";
 
     withStore([&](engine::PreferenceStore& s) {
         ASSERT_TRUE(s.hasKey("highscore"));
         EXPECT_EQ(s.getFloat("highscore"), depth);
+        EXPECT_EQ(s.getInt("money"), 100 + burstMoney);
     });
 }
 
@@ -143,8 +146,8 @@ TEST_F(LevelPlay, PlayedAgainAnEqualDepthIsNoNewBest) {
     withStore([&](engine::PreferenceStore& s) { EXPECT_EQ(s.getFloat("highscore"), depth); });
 }
 
-// The program's run ends 1 s after Win, a little before the level-complete sequence has counted the
-// prize up and saved it (0.2 s + 0.7 s + the count-up): here the same bot plays on past that point.
+// The level-complete sequence counts the prize up and saves it (0.2 s + 0.7 s + the count-up); here the
+// bot plays on through the app's pieces and the store is checked directly.
 TEST_F(LevelPlay, SecondLevelSavesItsPrizeAfterTheWin) {
     app::registerComponentTypes();
     engine::PreferenceStore store;

@@ -184,7 +184,7 @@ TEST_F(RunTest, AScriptThatCallsWhatNoTypeHasIsRejectedBeforeTheRun) {
     EXPECT_NE(err.str().find("action 0: pointer \"down\" needs \"x\""), std::string::npos) << err.str();
 }
 
-TEST_F(RunTest, AutoplayStopsOneSecondAfterWin) {
+TEST_F(RunTest, AutoplayStopsThreeSecondsAfterWin) {
     auto winning = [] {
         auto s = level();
         s->createObject("Finish")->addComponent<Winner>();
@@ -192,7 +192,7 @@ TEST_F(RunTest, AutoplayStopsOneSecondAfterWin) {
     };
     ASSERT_EQ(run(options({"--autoplay", "--frames", "1000"}), winning), 0) << err.str();
     const json r = report();
-    EXPECT_EQ(r["frames"], 160);
+    EXPECT_EQ(r["frames"], 280) << "Win on frame 100, then 3 s at 60 fps";
     EXPECT_EQ(r["singletons"]["GameManager"]["state"], "Win");
 
     ASSERT_EQ(run(options({"--frames", "300"}), winning), 0) << err.str();
