@@ -14,6 +14,7 @@
 #include "engine/rig/SoftBones.h"
 #include "game/GameEvents.h"
 #include "game/hook/ThrowerRules.h"
+#include "game/hook/ThrowerSteps.h"
 #include "game/hook/hookEndPos.h"
 #include "game/hook/hookableObj.h"
 #include "game/hook/popHookable.h"
@@ -727,16 +728,7 @@ engine::Routine Player::objectToMachine(Ref<GameObject> voxel, float time, float
         v->setPosition(engine::lerp(v->position(), landing, engine::clamp01(time * 0.6f)));
         v->setRotation(engine::nlerp(v->rotation(), engine::identityRotation(), engine::clamp01(time * 0.3f)));
     }
-    GameObject* v = voxel.get();
-    v->setPosition(landing);
-    if (auto* belt = Machine->getComponent<machineAnim>()) belt->machineAddVoxel(v);
-    v->setRotation(engine::identityRotation());
-    if (auto* block = v->getComponent<hookableObj>()) scene().destroy(block);
-    if (auto* box = v->getComponent<engine::BoxCollider>()) {
-        box->setEnabled(true);
-        box->setIsTrigger(true);
-    }
-    GameEvents::record("belt", {{"block", v->path()}, {"dif", engine::reportFloat(dif)}});
+    thrower::landOnBelt(scene(), *voxel.get(), *Machine, landing, dif);
 }
 
 engine::Routine Player::objectToBackMachine(Ref<GameObject> voxel, float time, Vec3 offset) {
@@ -812,31 +804,14 @@ void Player::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Player::doorContact(GameObject& gateCollider) {
-    GameObject* gate = gateCollider.parent();
     // The level check rejects a "door" collider without a Door on its parent; should one slip
     // through, nothing is applied.
-    Door* d = gate ? gate->getComponent<Door>() : nullptr;
+    Door* d = thrower::openDoor(gateCollider);
     if (!d) return;
-    gate->SetActive(false);
-    if (d->doubleDoor)
-        if (auto* box = d->doubleDoor->getComponent<engine::BoxCollider>()) box->setEnabled(false);
     const int32_t Up = d->doorMultiple;
-    const char* mode = "none";
-    switch (d->doorMode) {
-        case Door::DoorMode::power:
-            powerUpdateDoor(Up);
-            mode = "power";
-            break;
-        case Door::DoorMode::rate:
-            rateUpdate(Up);
-            mode = "rate";
-            break;
-        case Door::DoorMode::range:
-            rangeUpdate(Up);
-            mode = "range";
-            break;
-    }
-    recordGate(*gate, mode, Up);
+    const char* mode = thrower::applyDoor(
+        d->doorMode, [&] { powerUpdateDoor(Up); }, [&] { rateUpdate(Up); }, [&] { rangeUpdate(Up); });
+    recordGate(*gateCollider.parent(), mode, Up);
     mediumImpact();
 }
 
@@ -881,19 +856,11 @@ void Player::doubleHookContact(GameObject& pickup) {
 }
 
 void Player::recordGate(const GameObject& gate, const char* mode, int32_t number) {
-    GameEvents::record("gate", {{"what", "passed"},
-                                {"gate", gate.path()},
-                                {"mode", mode},
-                                {"number", number},
-                                {"targetLenght", engine::reportFloat(targetLenght)},
-                                {"attackSpeed", engine::reportFloat(attackSpeed)},
-                                {"attackPower", attackPower},
-                                {"stage", activeHookInt}});
+    thrower::recordGate(gate, mode, number, targetLenght, attackSpeed, attackPower, activeHookInt);
 }
 
 void Player::doorEffect(bool raised) {
-    const Ref<GameObject>& effect = raised ? doorParticleGreen : doorParticleRed;
-    if (effect) scene().instantiate(*effect, gameObject().position(), engine::identityRotation(), &gameObject());
+    thrower::doorEffect(scene(), gameObject(), doorParticleGreen, doorParticleRed, raised);
 }
 
 void Player::rangeUpdate(int32_t Up) {

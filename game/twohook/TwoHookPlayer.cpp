@@ -17,6 +17,7 @@
 #include "game/hook/hookEndPos.h"
 #include "game/hook/hookableObj.h"
 #include "game/hook/ThrowerRules.h"
+#include "game/hook/ThrowerSteps.h"
 #include "game/hook/popHookable.h"
 #include "game/runner/PlayerMovement.h"
 #include "game/state/GameManager.h"
@@ -786,16 +787,7 @@ engine::Routine TwoHookPlayer::objectToMachine(Ref<GameObject> voxel, float time
         v->setPosition(engine::lerp(v->position(), landing, engine::clamp01(time * kBeltPull)));
         v->setRotation(engine::nlerp(v->rotation(), engine::identityRotation(), engine::clamp01(time * kBeltTurn)));
     }
-    GameObject* v = voxel.get();
-    v->setPosition(landing);
-    if (auto* belt = Machine->getComponent<machineAnim>()) belt->machineAddVoxel(v);
-    v->setRotation(engine::identityRotation());
-    if (auto* block = v->getComponent<hookableObj>()) scene().destroy(block);
-    if (auto* box = v->getComponent<engine::BoxCollider>()) {
-        box->setEnabled(true);
-        box->setIsTrigger(true);
-    }
-    GameEvents::record("belt", {{"block", v->path()}, {"dif", engine::reportFloat(dif)}});
+    thrower::landOnBelt(scene(), *voxel.get(), *Machine, landing, dif);
 }
 
 engine::Routine TwoHookPlayer::objectToBackMachine(Ref<GameObject> voxel, float time, Vec3 offset) {
@@ -851,31 +843,14 @@ void TwoHookPlayer::OnTriggerEnter(engine::Collider& other) {
 }
 
 void TwoHookPlayer::doorContact(GameObject& gateCollider) {
-    GameObject* gate = gateCollider.parent();
     // The level check rejects a "door" collider without a Door on its parent; should one slip
     // through, nothing is applied.
-    Door* d = gate ? gate->getComponent<Door>() : nullptr;
+    Door* d = thrower::openDoor(gateCollider);
     if (!d) return;
-    gate->SetActive(false);
-    if (d->doubleDoor)
-        if (auto* box = d->doubleDoor->getComponent<engine::BoxCollider>()) box->setEnabled(false);
     const int32_t Up = d->doorMultiple;
-    const char* mode = "none";
-    switch (d->doorMode) {
-        case Door::DoorMode::power:
-            powerUpdateDoor(Up);
-            mode = "power";
-            break;
-        case Door::DoorMode::rate:
-            rateUpdate(Up);
-            mode = "rate";
-            break;
-        case Door::DoorMode::range:
-            rangeUpdate(Up);
-            mode = "range";
-            break;
-    }
-    recordGate(*gate, mode, Up);
+    const char* mode = thrower::applyDoor(
+        d->doorMode, [&] { powerUpdateDoor(Up); }, [&] { rateUpdate(Up); }, [&] { rangeUpdate(Up); });
+    recordGate(*gateCollider.parent(), mode, Up);
     mediumImpact();
 }
 
@@ -890,19 +865,11 @@ void TwoHookPlayer::boilerDoorContact(GameObject& door) {
 }
 
 void TwoHookPlayer::recordGate(const GameObject& gate, const char* mode, int32_t number) {
-    GameEvents::record("gate", {{"what", "passed"},
-                                {"gate", gate.path()},
-                                {"mode", mode},
-                                {"number", number},
-                                {"targetLenght", engine::reportFloat(targetLenght)},
-                                {"attackSpeed", engine::reportFloat(attackSpeed)},
-                                {"attackPower", attackPower},
-                                {"stage", activeHookInt}});
+    thrower::recordGate(gate, mode, number, targetLenght, attackSpeed, attackPower, activeHookInt);
 }
 
 void TwoHookPlayer::doorEffect(bool raised) {
-    const Ref<GameObject>& effect = raised ? doorParticleGreen : doorParticleRed;
-    if (effect) scene().instantiate(*effect, gameObject().position(), engine::identityRotation(), &gameObject());
+    thrower::doorEffect(scene(), gameObject(), doorParticleGreen, doorParticleRed, raised);
 }
 
 void TwoHookPlayer::rangeUpdate(int32_t Up) {

@@ -1,0 +1,48 @@
+#pragma once
+// Steps that both hook throwers take the same way: the gate record, the gate burst, closing a plain
+// gate, and setting a block down on the belt. The throwers keep their own operations and call these.
+#include <cstdint>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Scene.h"
+#include "game/track/Door.h"
+
+namespace thrower {
+
+// The "gate" event after a gate was applied, with the thrower's stats as they now stand.
+void recordGate(const engine::GameObject& gate, const char* mode, int32_t number, float targetLenght,
+                float attackSpeed, int32_t attackPower, int32_t stage);
+
+// The green burst for a raise (or a neutral gate), the red one for a cut, parented to the thrower.
+void doorEffect(engine::Scene& scene, engine::GameObject& thrower, const engine::Ref<engine::GameObject>& green,
+                const engine::Ref<engine::GameObject>& red, bool raised);
+
+// A plain gate's collider was met: the Door on its parent, with the gate closed and its twin's
+// collider switched off; nullptr (and nothing done) when the parent bears no Door.
+Door* openDoor(engine::GameObject& gateCollider);
+
+// Applies a door by its mode through the thrower's own gate updates; returns the mode's name for the
+// gate record ("none" for a mode outside the three).
+template <class Power, class Rate, class Range>
+const char* applyDoor(Door::DoorMode mode, Power power, Rate rate, Range range) {
+    switch (mode) {
+        case Door::DoorMode::power:
+            power();
+            return "power";
+        case Door::DoorMode::rate:
+            rate();
+            return "rate";
+        case Door::DoorMode::range:
+            range();
+            return "range";
+    }
+    return "none";
+}
+
+// The end of a belt flight: the block sits at `landing`, joins the belt (when the machine has one),
+// loses its hookable part and becomes a trigger box; records the "belt" event.
+void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObject& machine, engine::Vec3 landing,
+                float dif);
+
+}  // namespace thrower
