@@ -40,9 +40,6 @@ namespace {
 constexpr float kFlightLimit = 0.7f;
 constexpr float kLoadedBackLimit = 1.0f;
 constexpr float kFlightEase = 0.3f;
-const engine::Vec2 kOutwardOffset{10.0f, 0.0f};
-constexpr float kOutwardScale = 0.85f;
-const Vec3 kOutwardEuler{0.0f, 0.0f, 5.0f};
 
 
 // A target whose pivot lies (next to) on the ray's origin would give an infinite flight speed; such a
@@ -57,7 +54,6 @@ constexpr int32_t kPopHapticEvery = 8;
 // The haul: hand-over line ahead of the thrower, belt flight, landing height above the conveyor.
 constexpr float kHandOverAhead = 0.5f;
 constexpr float kBeltFlightLimit = 0.7f;
-constexpr float kBeltRise = 0.2f;
 constexpr float kBeltHeight = 0.2125f;
 
 const Vec3 kProbeDirections[4] = {
@@ -96,11 +92,9 @@ constexpr float kPoseLimit = 0.7f;
 constexpr float kPoseEase = 0.3f;
 constexpr float kPoseStepsPerTick = 3.0f;
 
-// Throw-back: sideways scatter of the landing point, flight length, debris count, layer and shrink;
-// every 41st block thrown back adds 1 power.
+// Throw-back: sideways scatter of the landing point, debris count, layer and shrink (the flight
+// itself is thrower::backFlightStep); every 41st block thrown back adds 1 power.
 constexpr float kBackScatter = 0.2f;
-constexpr float kBackFlightLimit = 0.7f;
-constexpr float kBackPull = 0.6f;
 constexpr int kDebrisCount = 5;
 constexpr int32_t kDebrisLayer = 13;
 constexpr float kDebrisImpulse = 5.0f;
@@ -379,18 +373,7 @@ void Player::flightStep(Flight f, Vec3 target) {
 
     const bool outward = f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward ||
                          f == Flight::FinalForward;
-    const engine::Vec2 offset = outward ? kOutwardOffset : engine::Vec2(0.0f);
-    const Vec3 scale(outward ? kOutwardScale : 1.0f);
-    const Quat rotation = outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation();
-    if (GameObject* segments = hookRopeParent.get()) {
-        for (const auto& seg : segments->children()) {
-            if (auto* r = seg->getComponent<engine::MeshRenderer>())
-                if (engine::MaterialPtr m = r->material())
-                    m->mainTextureOffset = m->mainTextureOffset + (offset - m->mainTextureOffset) * k;
-            seg->setLocalScale(engine::lerp(seg->localScale(), scale, k));
-            seg->setRotation(engine::nlerp(seg->rotation(), rotation, k));
-        }
-    }
+    thrower::easeSegments(hookRopeParent.get(), outward, k);
 
     if (f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward) halfLookHook();
     else lookHook();
@@ -406,14 +389,7 @@ void Player::arrive(Flight f, Vec3 target) {
 }
 
 void Player::snapSegments(bool outward) {
-    GameObject* segments = hookRopeParent.get();
-    if (!segments) return;
-    for (const auto& seg : segments->children()) {
-        if (auto* r = seg->getComponent<engine::MeshRenderer>())
-            if (engine::MaterialPtr m = r->material()) m->mainTextureOffset = outward ? kOutwardOffset : engine::Vec2(0.0f);
-        seg->setLocalScale(Vec3(outward ? kOutwardScale : 1.0f));
-        seg->setRotation(outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation());
-    }
+    thrower::snapSegments(hookRopeParent.get(), outward);
 }
 
 void Player::restHook() {
@@ -724,7 +700,7 @@ engine::Routine Player::objectToMachine(Ref<GameObject> voxel, float time, float
         if (time > kBeltFlightLimit) break;
         const float fs = engine::Time::fixedDeltaTime();
         time = time + fs;
-        v->setPosition(v->position() + Vec3(0.0f, kBeltRise, 0.0f));
+        v->setPosition(v->position() + Vec3(0.0f, thrower::kBeltRise, 0.0f));
         v->setPosition(engine::lerp(v->position(), landing, engine::clamp01(time * 0.6f)));
         v->setRotation(engine::nlerp(v->rotation(), engine::identityRotation(), engine::clamp01(time * 0.3f)));
     }
@@ -738,11 +714,7 @@ engine::Routine Player::objectToBackMachine(Ref<GameObject> voxel, float time, V
         if (!v) co_return;
         // The back point moves with the runner: aim at where it is now.
         const Vec3 target = (backPoint ? backPoint->position() : Vec3(0.0f)) + offset;
-        if (time > kBackFlightLimit) break;
-        // Timed by rendered frames; at time scale 0 the pull stands still but the rise goes on.
-        time = time + engine::Time::deltaTime();
-        v->setPosition(v->position() + Vec3(0.0f, kBeltRise, 0.0f));
-        v->setPosition(engine::lerp(v->position(), target, engine::clamp01(time * kBackPull)));
+        if (!thrower::backFlightStep(*v, time, target)) break;
     }
     GameObject* v = voxel.get();
     v->setPosition((backPoint ? backPoint->position() : Vec3(0.0f)) + offset);

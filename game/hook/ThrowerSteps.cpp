@@ -1,13 +1,26 @@
 #include "game/hook/ThrowerSteps.h"
 
 #include "engine/core/FieldCodec.h"
+#include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/GameEvents.h"
 #include "game/hook/hookableObj.h"
 #include "game/track/machineAnim.h"
 
 using engine::GameObject;
 using engine::Vec3;
+
+namespace {
+
+const engine::Vec2 kOutwardOffset{10.0f, 0.0f};
+constexpr float kOutwardScale = 0.85f;
+const Vec3 kOutwardEuler{0.0f, 0.0f, 5.0f};
+
+constexpr float kBackFlightLimit = 0.7f;
+constexpr float kBackPull = 0.6f;
+
+}  // namespace
 
 namespace thrower {
 
@@ -49,6 +62,38 @@ void landOnBelt(engine::Scene& scene, GameObject& voxel, GameObject& machine, Ve
         box->setIsTrigger(true);
     }
     GameEvents::record("belt", {{"block", voxel.path()}, {"dif", engine::reportFloat(dif)}});
+}
+
+void easeSegments(GameObject* segments, bool outward, float k) {
+    if (!segments) return;
+    const engine::Vec2 offset = outward ? kOutwardOffset : engine::Vec2(0.0f);
+    const Vec3 scale(outward ? kOutwardScale : 1.0f);
+    const engine::Quat rotation = outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation();
+    for (const auto& seg : segments->children()) {
+        if (auto* r = seg->getComponent<engine::MeshRenderer>())
+            if (engine::MaterialPtr m = r->material())
+                m->mainTextureOffset = m->mainTextureOffset + (offset - m->mainTextureOffset) * k;
+        seg->setLocalScale(engine::lerp(seg->localScale(), scale, k));
+        seg->setRotation(engine::nlerp(seg->rotation(), rotation, k));
+    }
+}
+
+void snapSegments(GameObject* segments, bool outward) {
+    if (!segments) return;
+    for (const auto& seg : segments->children()) {
+        if (auto* r = seg->getComponent<engine::MeshRenderer>())
+            if (engine::MaterialPtr m = r->material()) m->mainTextureOffset = outward ? kOutwardOffset : engine::Vec2(0.0f);
+        seg->setLocalScale(Vec3(outward ? kOutwardScale : 1.0f));
+        seg->setRotation(outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation());
+    }
+}
+
+bool backFlightStep(GameObject& voxel, float& time, Vec3 target) {
+    if (time > kBackFlightLimit) return false;
+    time = time + engine::Time::deltaTime();
+    voxel.setPosition(voxel.position() + Vec3(0.0f, kBeltRise, 0.0f));
+    voxel.setPosition(engine::lerp(voxel.position(), target, engine::clamp01(time * kBackPull)));
+    return true;
 }
 
 }  // namespace thrower

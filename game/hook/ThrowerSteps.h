@@ -10,6 +10,9 @@
 
 namespace thrower {
 
+// How far a block flying to the belt or the back point rises at each step, world units.
+inline constexpr float kBeltRise = 0.2f;
+
 // The "gate" event after a gate was applied, with the thrower's stats as they now stand.
 void recordGate(const engine::GameObject& gate, const char* mode, int32_t number, float targetLenght,
                 float attackSpeed, int32_t attackPower, int32_t stage);
@@ -44,5 +47,15 @@ const char* applyDoor(Door::DoorMode mode, Power power, Rate rate, Range range) 
 // loses its hookable part and becomes a trigger box; records the "belt" event.
 void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObject& machine, engine::Vec3 landing,
                 float dif);
+
+// The rope segments below `segments` ease by the factor k toward their outward look (texture offset,
+// thinner, tilted) or their home look; snapSegments sets the look at once. Null segments: nothing.
+void easeSegments(engine::GameObject* segments, bool outward, float k);
+void snapSegments(engine::GameObject* segments, bool outward);
+
+// One rendered-frame step of a block's flight to the back point: false once the flight's time is up
+// (the block is then set at the target by the caller). Timed by rendered frames; at time scale 0 the
+// pull stands still but the rise goes on.
+bool backFlightStep(engine::GameObject& voxel, float& time, engine::Vec3 target);
 
 }  // namespace thrower

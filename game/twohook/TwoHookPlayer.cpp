@@ -44,9 +44,6 @@ constexpr float kLeftLoopDelay = 0.2f;
 constexpr float kFlightLimit = 0.7f;
 constexpr float kLoadedBackLimit = 1.0f;
 constexpr float kFlightEase = 0.3f;
-const engine::Vec2 kOutwardOffset{10.0f, 0.0f};
-constexpr float kOutwardScale = 0.85f;
-const Vec3 kOutwardEuler{0.0f, 0.0f, 5.0f};
 
 // A target whose pivot lies on (next to) the rays' origin would give an infinite flight factor,
 // which every flight under way would then share; such a target counts as this far away.
@@ -66,15 +63,13 @@ const Vec3 kLeftProbes[4] = {kForward, kLeft, kRight, kBack};
 // The haul: hand-over line ahead of the thrower, belt flight, landing height above the conveyor.
 constexpr float kHandOverAhead = 0.5f;
 constexpr float kBeltFlightLimit = 0.7f;
-constexpr float kBeltRise = 0.2f;
 constexpr float kBeltHeight = 0.2125f;
 constexpr float kBeltPull = 0.6f;
 constexpr float kBeltTurn = 0.3f;
 
-// Throw-back: sideways scatter of the landing point, flight length, debris count and layer.
+// Throw-back: sideways scatter of the landing point, debris count and layer (the flight itself is
+// thrower::backFlightStep).
 constexpr float kBackScatter = 0.2f;
-constexpr float kBackFlightLimit = 0.7f;
-constexpr float kBackPull = 0.6f;
 constexpr int kDebrisCount = 5;
 constexpr int32_t kDebrisLayer = 13;
 
@@ -415,19 +410,8 @@ void TwoHookPlayer::flightStep(Side side, Flight f, Vec3 target) {
     if (GameObject* head = h.ropeHook.get()) head->setPosition(engine::lerp(head->position(), target, k));
 
     const bool outward = f != Flight::NullBack && f != Flight::VoxelBack;
-    GameObject* segments = hookRopeParent.get();
-    if (side == Side::R && segments) {
-        const engine::Vec2 offset = outward ? kOutwardOffset : engine::Vec2(0.0f);
-        const Vec3 scale(outward ? kOutwardScale : 1.0f);
-        const Quat rotation = outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation();
-        for (const auto& seg : segments->children()) {
-            if (auto* r = seg->getComponent<engine::MeshRenderer>())
-                if (engine::MaterialPtr m = r->material())
-                    m->mainTextureOffset = m->mainTextureOffset + (offset - m->mainTextureOffset) * k;
-            seg->setLocalScale(engine::lerp(seg->localScale(), scale, k));
-            seg->setRotation(engine::nlerp(seg->rotation(), rotation, k));
-        }
-    }
+    // The right hook carries the rope segments.
+    if (side == Side::R) thrower::easeSegments(hookRopeParent.get(), outward, k);
 
     if (f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward) halfLookHook(side);
     else lookHook(side);
@@ -444,14 +428,7 @@ void TwoHookPlayer::arrive(Side side, Flight f, Vec3 target) {
 }
 
 void TwoHookPlayer::snapSegments(bool outward) {
-    GameObject* segments = hookRopeParent.get();
-    if (!segments) return;
-    for (const auto& seg : segments->children()) {
-        if (auto* r = seg->getComponent<engine::MeshRenderer>())
-            if (engine::MaterialPtr m = r->material()) m->mainTextureOffset = outward ? kOutwardOffset : engine::Vec2(0.0f);
-        seg->setLocalScale(Vec3(outward ? kOutwardScale : 1.0f));
-        seg->setRotation(outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation());
-    }
+    thrower::snapSegments(hookRopeParent.get(), outward);
 }
 
 void TwoHookPlayer::restHook(Side side) {
@@ -783,7 +760,7 @@ engine::Routine TwoHookPlayer::objectToMachine(Ref<GameObject> voxel, float time
         landing = Vec3(m.x, m.y + kBeltHeight, gameObject().position().z + dif);
         if (time > kBeltFlightLimit) break;
         time = time + engine::Time::fixedDeltaTime();
-        v->setPosition(v->position() + Vec3(0.0f, kBeltRise, 0.0f));
+        v->setPosition(v->position() + Vec3(0.0f, thrower::kBeltRise, 0.0f));
         v->setPosition(engine::lerp(v->position(), landing, engine::clamp01(time * kBeltPull)));
         v->setRotation(engine::nlerp(v->rotation(), engine::identityRotation(), engine::clamp01(time * kBeltTurn)));
     }
@@ -797,11 +774,7 @@ engine::Routine TwoHookPlayer::objectToBackMachine(Ref<GameObject> voxel, float 
         if (!v) co_return;
         // The back point moves with the runner: aim at where it is now.
         const Vec3 target = (backPoint ? backPoint->position() : Vec3(0.0f)) + offset;
-        if (time > kBackFlightLimit) break;
-        // Timed by rendered frames; at time scale 0 the pull stands still but the rise goes on.
-        time = time + engine::Time::deltaTime();
-        v->setPosition(v->position() + Vec3(0.0f, kBeltRise, 0.0f));
-        v->setPosition(engine::lerp(v->position(), target, engine::clamp01(time * kBackPull)));
+        if (!thrower::backFlightStep(*v, time, target)) break;
     }
     GameObject* v = voxel.get();
     v->setPosition((backPoint ? backPoint->position() : Vec3(0.0f)) + offset);
