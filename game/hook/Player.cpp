@@ -218,27 +218,8 @@ std::vector<std::pair<std::string, std::string>> Player::validate(const Player& 
     need(bool(p.ropeHook), "ropeHook", "the hook head is not set");
     need(bool(p.startPointHook), "startPointHook", "the hook's rest point is not set");
     need(bool(p.hookRopeParent), "hookRopeParent", "the rope segments' holder is not set");
-    if (!p.hookEnd) {
-        problems.emplace_back("hookEnd", "the hook-end holder is not set");
-    } else {
-        need(p.hookEnd->getComponent<engine::SoftBones>() != nullptr, "hookEnd", "the holder needs SoftBones");
-        need(p.hookEnd->getComponent<hookEndPos>() != nullptr, "hookEnd", "the holder needs hookEndPos");
-        need(p.hookEnd->childCount() == 0, "hookEnd",
-             "the holder must have no children of its own: its bone chain is the grabbed copies");
-    }
-    if (!p.selectVoxelTemplate) {
-        problems.emplace_back("selectVoxelTemplate", "the selected-copy template is not set");
-    } else {
-        const GameObject& t = *p.selectVoxelTemplate;
-        need(t.getComponent<popHookable>() && t.getComponent<engine::MeshRenderer>() &&
-                 t.getComponent<engine::BoxCollider>(),
-             "selectVoxelTemplate", "the selected copy needs popHookable, MeshRenderer and BoxCollider");
-        need(t.childCount() == 0, "selectVoxelTemplate", "the selected copy must have no children");
-    }
-    if (!p.voxelTemplate) problems.emplace_back("voxelTemplate", "the belt-block template is not set");
-    else
-        need(p.voxelTemplate->getComponent<engine::MeshRenderer>() && p.voxelTemplate->getComponent<engine::BoxCollider>(),
-             "voxelTemplate", "the belt block needs MeshRenderer and BoxCollider");
+    thrower::checkHookEnd(problems, p.hookEnd, "hookEnd");
+    thrower::checkTemplates(problems, p.selectVoxelTemplate, p.voxelTemplate);
     return problems;
 }
 

@@ -4,8 +4,11 @@
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/rig/SoftBones.h"
 #include "game/GameEvents.h"
+#include "game/hook/hookEndPos.h"
 #include "game/hook/hookableObj.h"
+#include "game/hook/popHookable.h"
 #include "game/track/machineAnim.h"
 
 using engine::GameObject;
@@ -94,6 +97,37 @@ bool backFlightStep(GameObject& voxel, float& time, Vec3 target) {
     voxel.setPosition(voxel.position() + Vec3(0.0f, kBeltRise, 0.0f));
     voxel.setPosition(engine::lerp(voxel.position(), target, engine::clamp01(time * kBackPull)));
     return true;
+}
+
+void checkHookEnd(Problems& problems, const engine::Ref<GameObject>& holder, const char* field) {
+    if (!holder) {
+        problems.emplace_back(field, "the hook-end holder is not set");
+        return;
+    }
+    if (!holder->getComponent<engine::SoftBones>()) problems.emplace_back(field, "the holder needs SoftBones");
+    if (!holder->getComponent<hookEndPos>()) problems.emplace_back(field, "the holder needs hookEndPos");
+    if (holder->childCount() != 0)
+        problems.emplace_back(field, "the holder must have no children of its own: its bone chain is the grabbed copies");
+}
+
+void checkTemplates(Problems& problems, const engine::Ref<GameObject>& selectVoxelTemplate,
+                    const engine::Ref<GameObject>& voxelTemplate) {
+    auto need = [&](bool ok, const char* field, const char* message) {
+        if (!ok) problems.emplace_back(field, message);
+    };
+    if (!selectVoxelTemplate) {
+        problems.emplace_back("selectVoxelTemplate", "the selected-copy template is not set");
+    } else {
+        const GameObject& t = *selectVoxelTemplate;
+        need(t.getComponent<popHookable>() && t.getComponent<engine::MeshRenderer>() &&
+                 t.getComponent<engine::BoxCollider>(),
+             "selectVoxelTemplate", "the selected copy needs popHookable, MeshRenderer and BoxCollider");
+        need(t.childCount() == 0, "selectVoxelTemplate", "the selected copy must have no children");
+    }
+    if (!voxelTemplate) problems.emplace_back("voxelTemplate", "the belt-block template is not set");
+    else
+        need(voxelTemplate->getComponent<engine::MeshRenderer>() && voxelTemplate->getComponent<engine::BoxCollider>(),
+             "voxelTemplate", "the belt block needs MeshRenderer and BoxCollider");
 }
 
 }  // namespace thrower

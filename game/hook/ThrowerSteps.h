@@ -2,6 +2,9 @@
 // Steps that both hook throwers take the same way: the gate record, the gate burst, closing a plain
 // gate, and setting a block down on the belt. The throwers keep their own operations and call these.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -57,5 +60,14 @@ void snapSegments(engine::GameObject* segments, bool outward);
 // (the block is then set at the target by the caller). Timed by rendered frames; at time scale 0 the
 // pull stands still but the rise goes on.
 bool backFlightStep(engine::GameObject& voxel, float& time, engine::Vec3 target);
+
+// Level checks both throwers make: (field, message) pairs are added for what is wrong.
+using Problems = std::vector<std::pair<std::string, std::string>>;
+// A hook-end holder: set, with SoftBones and hookEndPos, and without children of its own.
+void checkHookEnd(Problems& problems, const engine::Ref<engine::GameObject>& holder, const char* field);
+// The selected-copy template (popHookable, MeshRenderer, BoxCollider, no children) and the belt-block
+// template (MeshRenderer, BoxCollider).
+void checkTemplates(Problems& problems, const engine::Ref<engine::GameObject>& selectVoxelTemplate,
+                    const engine::Ref<engine::GameObject>& voxelTemplate);
 
 }  // namespace thrower

@@ -223,31 +223,10 @@ std::vector<std::pair<std::string, std::string>> TwoHookPlayer::validate(const T
     need(bool(p.startPointHookR), "startPointHookR", "the right hook's rest point is not set");
     need(bool(p.startPointHookL), "startPointHookL", "the left hook's rest point is not set");
     need(bool(p.hookRopeParent), "hookRopeParent", "the rope segments' holder is not set");
-    auto holder = [&](const Ref<GameObject>& h, const char* field) {
-        if (!h) {
-            problems.emplace_back(field, "the hook-end holder is not set");
-            return;
-        }
-        need(h->getComponent<engine::SoftBones>() != nullptr, field, "the holder needs SoftBones");
-        need(h->getComponent<hookEndPos>() != nullptr, field, "the holder needs hookEndPos");
-        need(h->childCount() == 0, field, "the holder must have no children of its own: its bone chain is the grabbed copies");
-    };
-    holder(p.hookEndR, "hookEndR");
-    holder(p.hookEndL, "hookEndL");
+    thrower::checkHookEnd(problems, p.hookEndR, "hookEndR");
+    thrower::checkHookEnd(problems, p.hookEndL, "hookEndL");
     need(!p.hookEndR || p.hookEndR != p.hookEndL, "hookEndL", "each hook needs its own holder; hookEndL is hookEndR");
-    if (!p.selectVoxelTemplate) {
-        problems.emplace_back("selectVoxelTemplate", "the selected-copy template is not set");
-    } else {
-        const GameObject& t = *p.selectVoxelTemplate;
-        need(t.getComponent<popHookable>() && t.getComponent<engine::MeshRenderer>() &&
-                 t.getComponent<engine::BoxCollider>(),
-             "selectVoxelTemplate", "the selected copy needs popHookable, MeshRenderer and BoxCollider");
-        need(t.childCount() == 0, "selectVoxelTemplate", "the selected copy must have no children");
-    }
-    if (!p.voxelTemplate) problems.emplace_back("voxelTemplate", "the belt-block template is not set");
-    else
-        need(p.voxelTemplate->getComponent<engine::MeshRenderer>() && p.voxelTemplate->getComponent<engine::BoxCollider>(),
-             "voxelTemplate", "the belt block needs MeshRenderer and BoxCollider");
+    thrower::checkTemplates(problems, p.selectVoxelTemplate, p.voxelTemplate);
     if (p.backMachine) need(bool(p.backPoint), "backPoint", "a throw-back level needs the point the blocks fly to");
     return problems;
 }
