@@ -51,9 +51,9 @@ constexpr float kProbeRay = 0.3f;
 constexpr float kProbeSphere = 0.4f;
 constexpr int32_t kPopHapticEvery = 8;
 
-// The haul: hand-over line ahead of the thrower, belt flight, landing height above the conveyor.
+// The haul: hand-over line ahead of the thrower, landing height above the conveyor (the belt flight
+// itself is thrower::beltFlightStep).
 constexpr float kHandOverAhead = 0.5f;
-constexpr float kBeltFlightLimit = 0.7f;
 constexpr float kBeltHeight = 0.2125f;
 
 const Vec3 kProbeDirections[4] = {
@@ -678,12 +678,7 @@ engine::Routine Player::objectToMachine(Ref<GameObject> voxel, float time, float
         // The landing point moves along with the runner.
         const Vec3 m = Machine->position();
         landing = Vec3(m.x, m.y + kBeltHeight, gameObject().position().z + dif);
-        if (time > kBeltFlightLimit) break;
-        const float fs = engine::Time::fixedDeltaTime();
-        time = time + fs;
-        v->setPosition(v->position() + Vec3(0.0f, thrower::kBeltRise, 0.0f));
-        v->setPosition(engine::lerp(v->position(), landing, engine::clamp01(time * 0.6f)));
-        v->setRotation(engine::nlerp(v->rotation(), engine::identityRotation(), engine::clamp01(time * 0.3f)));
+        if (!thrower::beltFlightStep(*v, time, landing)) break;
     }
     thrower::landOnBelt(scene(), *voxel.get(), *Machine, landing, dif);
 }

@@ -20,6 +20,9 @@ const engine::Vec2 kOutwardOffset{10.0f, 0.0f};
 constexpr float kOutwardScale = 0.85f;
 const Vec3 kOutwardEuler{0.0f, 0.0f, 5.0f};
 
+constexpr float kBeltFlightLimit = 0.7f;
+constexpr float kBeltPull = 0.6f;
+constexpr float kBeltTurn = 0.3f;
 constexpr float kBackFlightLimit = 0.7f;
 constexpr float kBackPull = 0.6f;
 
@@ -89,6 +92,15 @@ void snapSegments(GameObject* segments, bool outward) {
         seg->setLocalScale(Vec3(outward ? kOutwardScale : 1.0f));
         seg->setRotation(outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation());
     }
+}
+
+bool beltFlightStep(GameObject& voxel, float& time, Vec3 landing) {
+    if (time > kBeltFlightLimit) return false;
+    time = time + engine::Time::fixedDeltaTime();
+    voxel.setPosition(voxel.position() + Vec3(0.0f, kBeltRise, 0.0f));
+    voxel.setPosition(engine::lerp(voxel.position(), landing, engine::clamp01(time * kBeltPull)));
+    voxel.setRotation(engine::nlerp(voxel.rotation(), engine::identityRotation(), engine::clamp01(time * kBeltTurn)));
+    return true;
 }
 
 bool backFlightStep(GameObject& voxel, float& time, Vec3 target) {

@@ -51,6 +51,10 @@ const char* applyDoor(Door::DoorMode mode, Power power, Rate rate, Range range) 
 void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObject& machine, engine::Vec3 landing,
                 float dif);
 
+// One fixed step of a block's flight to the belt: false once the flight's time is up (the block then
+// lands by landOnBelt). It rises, is pulled toward `landing` and turns upright, both eased by the time.
+bool beltFlightStep(engine::GameObject& voxel, float& time, engine::Vec3 landing);
+
 // The rope segments below `segments` ease by the factor k toward their outward look (texture offset,
 // thinner, tilted) or their home look; snapSegments sets the look at once. Null segments: nothing.
 void easeSegments(engine::GameObject* segments, bool outward, float k);

@@ -60,12 +60,10 @@ const Vec3 kBack{0.0f, 0.0f, -1.0f};
 const Vec3 kRightProbes[4] = {kForward, kRight, kLeft, kBack};
 const Vec3 kLeftProbes[4] = {kForward, kLeft, kRight, kBack};
 
-// The haul: hand-over line ahead of the thrower, belt flight, landing height above the conveyor.
+// The haul: hand-over line ahead of the thrower, landing height above the conveyor (the belt flight
+// itself is thrower::beltFlightStep).
 constexpr float kHandOverAhead = 0.5f;
-constexpr float kBeltFlightLimit = 0.7f;
 constexpr float kBeltHeight = 0.2125f;
-constexpr float kBeltPull = 0.6f;
-constexpr float kBeltTurn = 0.3f;
 
 // Throw-back: sideways scatter of the landing point, debris count and layer (the flight itself is
 // thrower::backFlightStep).
@@ -737,11 +735,7 @@ engine::Routine TwoHookPlayer::objectToMachine(Ref<GameObject> voxel, float time
         // The landing point moves along with the runner.
         const Vec3 m = Machine->position();
         landing = Vec3(m.x, m.y + kBeltHeight, gameObject().position().z + dif);
-        if (time > kBeltFlightLimit) break;
-        time = time + engine::Time::fixedDeltaTime();
-        v->setPosition(v->position() + Vec3(0.0f, thrower::kBeltRise, 0.0f));
-        v->setPosition(engine::lerp(v->position(), landing, engine::clamp01(time * kBeltPull)));
-        v->setRotation(engine::nlerp(v->rotation(), engine::identityRotation(), engine::clamp01(time * kBeltTurn)));
+        if (!thrower::beltFlightStep(*v, time, landing)) break;
     }
     thrower::landOnBelt(scene(), *voxel.get(), *Machine, landing, dif);
 }
