@@ -592,19 +592,7 @@ void Player::complateArray() {
     if (!holder) return;
     if (selectFirstObject) selectFirstObject->setParent(holder, true);
 
-    std::vector<Ref<engine::Component>> colliders;
-    const size_t n = activeHookableParent ? activeHookableParent->childCount() : 0;
-    colliders.reserve(n + 3);
-    colliders.emplace_back(road.get());
-    colliders.emplace_back(HookEntry1.get());
-    colliders.emplace_back(HookEntry2.get());
-    for (size_t j = 0; j < n; ++j) colliders.emplace_back(activeHookableParent->child(j)->getComponent<engine::Collider>());
-
-    auto* bones = holder->getComponent<engine::SoftBones>();
-    if (!bones) return;
-    bones->setColliders(std::move(colliders));
-    bones->setRoot(holder->childCount() > 0 ? holder->child(0) : nullptr);
-    bones->setEnabled(true);
+    thrower::hangCluster(*holder, road.get(), HookEntry1.get(), HookEntry2.get(), activeHookableParent.get());
 }
 
 float Player::voxelMachineSpeed() const {

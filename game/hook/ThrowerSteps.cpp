@@ -94,6 +94,23 @@ void snapSegments(GameObject* segments, bool outward) {
     }
 }
 
+void hangCluster(GameObject& holder, engine::Collider* road, engine::Collider* entry1, engine::Collider* entry2,
+                 GameObject* structure) {
+    const size_t n = structure ? structure->childCount() : 0;
+    std::vector<engine::Ref<engine::Component>> colliders;
+    colliders.reserve(n + 3);
+    colliders.emplace_back(road);
+    colliders.emplace_back(entry1);
+    colliders.emplace_back(entry2);
+    for (size_t j = 0; j < n; ++j) colliders.emplace_back(structure->child(j)->getComponent<engine::Collider>());
+
+    auto* bones = holder.getComponent<engine::SoftBones>();
+    if (!bones) return;
+    bones->setColliders(std::move(colliders));
+    bones->setRoot(holder.childCount() > 0 ? holder.child(0) : nullptr);
+    bones->setEnabled(true);
+}
+
 bool beltFlightStep(GameObject& voxel, float& time, Vec3 landing) {
     if (time > kBeltFlightLimit) return false;
     time = time + engine::Time::fixedDeltaTime();

@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "game/track/Door.h"
 
 namespace thrower {
@@ -50,6 +51,12 @@ const char* applyDoor(Door::DoorMode mode, Power power, Rate rate, Range range) 
 // loses its hookable part and becomes a trigger box; records the "belt" event.
 void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObject& machine, engine::Vec3 landing,
                 float dif);
+
+// Hangs the grabbed copies under `holder` as one soft-body chain rooted at its first child, colliding
+// with the road, the two hook entries, then every block left in `structure` (null: none). Without
+// SoftBones on the holder nothing hangs.
+void hangCluster(engine::GameObject& holder, engine::Collider* road, engine::Collider* entry1, engine::Collider* entry2,
+                 engine::GameObject* structure);
 
 // One fixed step of a block's flight to the belt: false once the flight's time is up (the block then
 // lands by landOnBelt). It rises, is pulled toward `landing` and turns upright, both eased by the time.

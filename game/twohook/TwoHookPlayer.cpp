@@ -645,22 +645,8 @@ void TwoHookPlayer::complateArray(Side side) {
     if (!holder) return;
     if (h.selectFirstObject) h.selectFirstObject->setParent(holder, true);
 
-    // The road, the two hook entries, then every block left in the structure (the other hook's
-    // first copy among them while its grab is still popping there).
-    GameObject* structure = h.activeHookableParent.get();
-    const size_t n = structure ? structure->childCount() : 0;
-    std::vector<Ref<engine::Component>> colliders;
-    colliders.reserve(n + 3);
-    colliders.emplace_back(road.get());
-    colliders.emplace_back(HookEntry1.get());
-    colliders.emplace_back(HookEntry2.get());
-    for (size_t j = 0; j < n; ++j) colliders.emplace_back(structure->child(j)->getComponent<engine::Collider>());
-
-    auto* bones = holder->getComponent<engine::SoftBones>();
-    if (!bones) return;
-    bones->setColliders(std::move(colliders));
-    bones->setRoot(holder->childCount() > 0 ? holder->child(0) : nullptr);
-    bones->setEnabled(true);
+    // The other hook's first copy is among the structure's blocks while its grab is still popping there.
+    thrower::hangCluster(*holder, road.get(), HookEntry1.get(), HookEntry2.get(), h.activeHookableParent.get());
 }
 
 float TwoHookPlayer::voxelMachineSpeed(Side side) const {
