@@ -491,7 +491,7 @@ engine::Routine Player::VoxelAttackBack() {
 // ---------------------------------------------------------------- the grab
 
 bool Player::inList(const std::vector<Ref<GameObject>>& list, const GameObject* o) const {
-    return std::any_of(list.begin(), list.end(), [o](const Ref<GameObject>& r) { return r.get() == o; });
+    return thrower::inList(list, o);
 }
 
 void Player::hookStop(GameObject& hookableObj) {
@@ -610,17 +610,8 @@ engine::Routine Player::voxelInMachine() {
         auto* bones = holder->getComponent<engine::SoftBones>();
         if (!bones) continue;
         const float line = gameObject().position().z + kHandOverAhead;
-        for (const engine::SoftBoneChain& chain : bones->chains()) {
-            for (const engine::SoftBone& bone : chain.bones) {
-                GameObject* o = bone.object.get();
-                if (!o || !(bone.blendedPosition.z < line) || inList(machineList, o)) continue;
-                machineList.emplace_back(o);
-                auto* r = o->getComponent<engine::MeshRenderer>();
-                goMachine(r ? r->material() : nullptr, bone.blendedPosition, bone.blendedRotation);
-                if (r) r->setEnabled(false);
-                machineIndex = machineIndex + 1;
-            }
-        }
+        thrower::handOver(*bones, line, machineList, machineIndex,
+                          [this](engine::MaterialPtr mat, Vec3 pos, Quat rot) { goMachine(std::move(mat), pos, rot); });
     }
     selectHookableList.clear();
     if (GameObject* holder = hookEnd.get()) {

@@ -1,5 +1,7 @@
 #include "game/hook/ThrowerSteps.h"
 
+#include <algorithm>
+
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
@@ -109,6 +111,25 @@ void hangCluster(GameObject& holder, engine::Collider* road, engine::Collider* e
     bones->setColliders(std::move(colliders));
     bones->setRoot(holder.childCount() > 0 ? holder.child(0) : nullptr);
     bones->setEnabled(true);
+}
+
+bool inList(const std::vector<engine::Ref<GameObject>>& list, const GameObject* o) {
+    return std::any_of(list.begin(), list.end(), [o](const engine::Ref<GameObject>& r) { return r.get() == o; });
+}
+
+void handOver(const engine::SoftBones& bones, float line, std::vector<engine::Ref<GameObject>>& machineList,
+              int32_t& machineIndex, const std::function<void(engine::MaterialPtr, Vec3, engine::Quat)>& goMachine) {
+    for (const engine::SoftBoneChain& chain : bones.chains()) {
+        for (const engine::SoftBone& bone : chain.bones) {
+            GameObject* o = bone.object.get();
+            if (!o || !(bone.blendedPosition.z < line) || inList(machineList, o)) continue;
+            machineList.emplace_back(o);
+            auto* r = o->getComponent<engine::MeshRenderer>();
+            goMachine(r ? r->material() : nullptr, bone.blendedPosition, bone.blendedRotation);
+            if (r) r->setEnabled(false);
+            machineIndex = machineIndex + 1;
+        }
+    }
 }
 
 bool beltFlightStep(GameObject& voxel, float& time, Vec3 landing) {

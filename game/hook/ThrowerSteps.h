@@ -2,6 +2,7 @@
 // Steps that both hook throwers take the same way: the gate record, the gate burst, closing a plain
 // gate, and setting a block down on the belt. The throwers keep their own operations and call these.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Material.h"
+#include "engine/rig/SoftBones.h"
 #include "game/track/Door.h"
 
 namespace thrower {
@@ -57,6 +60,15 @@ void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObj
 // SoftBones on the holder nothing hangs.
 void hangCluster(engine::GameObject& holder, engine::Collider* road, engine::Collider* entry1, engine::Collider* entry2,
                  engine::GameObject* structure);
+
+// Whether `o` is in the list.
+bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engine::GameObject* o);
+
+// Every bone of the hanging chain whose blended position has passed `line` (z) and that is not yet in
+// machineList goes to the belt once: it joins machineList, goMachine gets its material, blended
+// position and rotation, its renderer is switched off and machineIndex counts it.
+void handOver(const engine::SoftBones& bones, float line, std::vector<engine::Ref<engine::GameObject>>& machineList,
+              int32_t& machineIndex, const std::function<void(engine::MaterialPtr, engine::Vec3, engine::Quat)>& goMachine);
 
 // One fixed step of a block's flight to the belt: false once the flight's time is up (the block then
 // lands by landOnBelt). It rises, is pulled toward `landing` and turns upright, both eased by the time.

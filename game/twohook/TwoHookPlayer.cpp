@@ -105,9 +105,7 @@ bool playing() {
 void softImpact() { engine::Haptics::current().play(engine::HapticType::SoftImpact); }
 void mediumImpact() { engine::Haptics::current().play(engine::HapticType::MediumImpact); }
 
-bool inList(const TwoHookPlayer::ObjectList& list, const GameObject* o) {
-    return std::any_of(list.begin(), list.end(), [o](const Ref<GameObject>& r) { return r.get() == o; });
-}
+using thrower::inList;
 
 }  // namespace
 
@@ -666,17 +664,8 @@ engine::Routine TwoHookPlayer::voxelInMachine(Side side) {
         auto* bones = holder->getComponent<engine::SoftBones>();
         if (!bones) continue;
         const float line = gameObject().position().z + kHandOverAhead;
-        for (const engine::SoftBoneChain& chain : bones->chains()) {
-            for (const engine::SoftBone& bone : chain.bones) {
-                GameObject* o = bone.object.get();
-                if (!o || !(bone.blendedPosition.z < line) || inList(h.machineList, o)) continue;
-                h.machineList.emplace_back(o);
-                auto* r = o->getComponent<engine::MeshRenderer>();
-                goMachine(r ? r->material() : nullptr, bone.blendedPosition, bone.blendedRotation);
-                if (r) r->setEnabled(false);
-                h.machineIndex = h.machineIndex + 1;
-            }
-        }
+        thrower::handOver(*bones, line, h.machineList, h.machineIndex,
+                          [this](engine::MaterialPtr mat, Vec3 pos, Quat rot) { goMachine(std::move(mat), pos, rot); });
     }
     Hook h = hook(side);
     h.selectHookableList.clear();
