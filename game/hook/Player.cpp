@@ -240,10 +240,7 @@ void Player::Awake() {
         if (backGo) backGo->SetActive(true);
         return;
     }
-    Machine = s.findWithTag("machine");
-    if (Machine) MachineParent = Machine->parent();
-    else engine::Log::error("Player on '" + self.path() + "': no active object tagged \"machine\" (the conveyor); "
-                            "blocks cannot be laid on a belt. Tag the conveyor, or set backMachine");
+    thrower::findConveyor(s, self, "Player", Machine, MachineParent);
 }
 
 void Player::OnDestroy() {
@@ -513,14 +510,7 @@ GameObject* Player::createSelectedVoxel(GameObject& hitObj) {
         engine::Log::error("Player on '" + gameObject().path() + "': selectVoxelTemplate is not set; no grab");
         return nullptr;
     }
-    const Vec3 at = hitObj.position();
-    GameObject* copy = scene().instantiate(*selectVoxelTemplate, at, hitObj.rotation(), activeHookableParent.get());
-    if (auto* p = copy->getComponent<popHookable>()) p->startPoint = at;
-    copy->setName(hitObj.name());
-    if (auto* r = copy->getComponent<engine::MeshRenderer>())
-        if (auto* block = hitObj.getComponent<hookableObj>()) r->setSharedMaterial(block->selectMaterial());
-    scene().destroy(&hitObj);
-    return copy;
+    return thrower::selectCopy(scene(), *selectVoxelTemplate, hitObj, activeHookableParent.get());
 }
 
 void Player::selectHookableObjectTest(GameObject& hookableObj) {

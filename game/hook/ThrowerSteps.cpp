@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/FieldCodec.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
@@ -32,8 +33,8 @@ constexpr float kBackPull = 0.6f;
 
 namespace thrower {
 
-void recordGate(const GameObject& gate, const char* mode, int32_t number, float targetLenght, float attackSpeed,
-                int32_t attackPower, int32_t stage) {
+void recordGate(const GameObject& gate, const char* mode, int32_t number, float targetLenght,
+                float attackSpeed, int32_t attackPower, int32_t stage) {
     GameEvents::record("gate", {{"what", "passed"},
                                 {"gate", gate.path()},
                                 {"mode", mode},
@@ -90,21 +91,45 @@ void snapSegments(GameObject* segments, bool outward) {
     if (!segments) return;
     for (const auto& seg : segments->children()) {
         if (auto* r = seg->getComponent<engine::MeshRenderer>())
-            if (engine::MaterialPtr m = r->material()) m->mainTextureOffset = outward ? kOutwardOffset : engine::Vec2(0.0f);
+            if (engine::MaterialPtr m = r->material())
+                m->mainTextureOffset = outward ? kOutwardOffset : engine::Vec2(0.0f);
         seg->setLocalScale(Vec3(outward ? kOutwardScale : 1.0f));
         seg->setRotation(outward ? engine::eulerToQuat(kOutwardEuler) : engine::identityRotation());
     }
 }
 
-void hangCluster(GameObject& holder, engine::Collider* road, engine::Collider* entry1, engine::Collider* entry2,
-                 GameObject* structure) {
+void findConveyor(const engine::Scene& scene, const GameObject& self, const char* who,
+                  engine::Ref<GameObject>& Machine, engine::Ref<GameObject>& MachineParent) {
+    Machine = scene.findWithTag("machine");
+    if (Machine)
+        MachineParent = Machine->parent();
+    else
+        engine::Log::error(std::string(who) + " on '" + self.path() +
+                           "': no active object tagged \"machine\" (the conveyor); "
+                           "blocks cannot be laid on a belt. Tag the conveyor, or set backMachine");
+}
+
+GameObject* selectCopy(engine::Scene& scene, const GameObject& tmpl, GameObject& hitObj, GameObject* parent) {
+    const Vec3 at = hitObj.position();
+    GameObject* copy = scene.instantiate(tmpl, at, hitObj.rotation(), parent);
+    if (auto* p = copy->getComponent<popHookable>()) p->startPoint = at;
+    copy->setName(hitObj.name());
+    if (auto* r = copy->getComponent<engine::MeshRenderer>())
+        if (auto* block = hitObj.getComponent<hookableObj>()) r->setSharedMaterial(block->selectMaterial());
+    scene.destroy(&hitObj);
+    return copy;
+}
+
+void hangCluster(GameObject& holder, engine::Collider* road, engine::Collider* entry1,
+                 engine::Collider* entry2, GameObject* structure) {
     const size_t n = structure ? structure->childCount() : 0;
     std::vector<engine::Ref<engine::Component>> colliders;
     colliders.reserve(n + 3);
     colliders.emplace_back(road);
     colliders.emplace_back(entry1);
     colliders.emplace_back(entry2);
-    for (size_t j = 0; j < n; ++j) colliders.emplace_back(structure->child(j)->getComponent<engine::Collider>());
+    for (size_t j = 0; j < n; ++j)
+        colliders.emplace_back(structure->child(j)->getComponent<engine::Collider>());
 
     auto* bones = holder.getComponent<engine::SoftBones>();
     if (!bones) return;
@@ -114,11 +139,13 @@ void hangCluster(GameObject& holder, engine::Collider* road, engine::Collider* e
 }
 
 bool inList(const std::vector<engine::Ref<GameObject>>& list, const GameObject* o) {
-    return std::any_of(list.begin(), list.end(), [o](const engine::Ref<GameObject>& r) { return r.get() == o; });
+    return std::any_of(list.begin(), list.end(),
+                       [o](const engine::Ref<GameObject>& r) { return r.get() == o; });
 }
 
 void handOver(const engine::SoftBones& bones, float line, std::vector<engine::Ref<GameObject>>& machineList,
-              int32_t& machineIndex, const std::function<void(engine::MaterialPtr, Vec3, engine::Quat)>& goMachine) {
+              int32_t& machineIndex,
+              const std::function<void(engine::MaterialPtr, Vec3, engine::Quat)>& goMachine) {
     for (const engine::SoftBoneChain& chain : bones.chains()) {
         for (const engine::SoftBone& bone : chain.bones) {
             GameObject* o = bone.object.get();
@@ -137,7 +164,8 @@ bool beltFlightStep(GameObject& voxel, float& time, Vec3 landing) {
     time = time + engine::Time::fixedDeltaTime();
     voxel.setPosition(voxel.position() + Vec3(0.0f, kBeltRise, 0.0f));
     voxel.setPosition(engine::lerp(voxel.position(), landing, engine::clamp01(time * kBeltPull)));
-    voxel.setRotation(engine::nlerp(voxel.rotation(), engine::identityRotation(), engine::clamp01(time * kBeltTurn)));
+    voxel.setRotation(
+        engine::nlerp(voxel.rotation(), engine::identityRotation(), engine::clamp01(time * kBeltTurn)));
     return true;
 }
 
@@ -154,10 +182,12 @@ void checkHookEnd(Problems& problems, const engine::Ref<GameObject>& holder, con
         problems.emplace_back(field, "the hook-end holder is not set");
         return;
     }
-    if (!holder->getComponent<engine::SoftBones>()) problems.emplace_back(field, "the holder needs SoftBones");
+    if (!holder->getComponent<engine::SoftBones>())
+        problems.emplace_back(field, "the holder needs SoftBones");
     if (!holder->getComponent<hookEndPos>()) problems.emplace_back(field, "the holder needs hookEndPos");
     if (holder->childCount() != 0)
-        problems.emplace_back(field, "the holder must have no children of its own: its bone chain is the grabbed copies");
+        problems.emplace_back(
+            field, "the holder must have no children of its own: its bone chain is the grabbed copies");
 }
 
 void checkTemplates(Problems& problems, const engine::Ref<GameObject>& selectVoxelTemplate,
@@ -174,9 +204,11 @@ void checkTemplates(Problems& problems, const engine::Ref<GameObject>& selectVox
              "selectVoxelTemplate", "the selected copy needs popHookable, MeshRenderer and BoxCollider");
         need(t.childCount() == 0, "selectVoxelTemplate", "the selected copy must have no children");
     }
-    if (!voxelTemplate) problems.emplace_back("voxelTemplate", "the belt-block template is not set");
+    if (!voxelTemplate)
+        problems.emplace_back("voxelTemplate", "the belt-block template is not set");
     else
-        need(voxelTemplate->getComponent<engine::MeshRenderer>() && voxelTemplate->getComponent<engine::BoxCollider>(),
+        need(voxelTemplate->getComponent<engine::MeshRenderer>() &&
+                 voxelTemplate->getComponent<engine::BoxCollider>(),
              "voxelTemplate", "the belt block needs MeshRenderer and BoxCollider");
 }
 

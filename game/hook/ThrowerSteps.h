@@ -25,8 +25,9 @@ void recordGate(const engine::GameObject& gate, const char* mode, int32_t number
                 float attackSpeed, int32_t attackPower, int32_t stage);
 
 // The green burst for a raise (or a neutral gate), the red one for a cut, parented to the thrower.
-void doorEffect(engine::Scene& scene, engine::GameObject& thrower, const engine::Ref<engine::GameObject>& green,
-                const engine::Ref<engine::GameObject>& red, bool raised);
+void doorEffect(engine::Scene& scene, engine::GameObject& thrower,
+                const engine::Ref<engine::GameObject>& green, const engine::Ref<engine::GameObject>& red,
+                bool raised);
 
 // A plain gate's collider was met: the Door on its parent, with the gate closed and its twin's
 // collider switched off; nullptr (and nothing done) when the parent bears no Door.
@@ -52,14 +53,25 @@ const char* applyDoor(Door::DoorMode mode, Power power, Rate rate, Range range) 
 
 // The end of a belt flight: the block sits at `landing`, joins the belt (when the machine has one),
 // loses its hookable part and becomes a trigger box; records the "belt" event.
-void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObject& machine, engine::Vec3 landing,
-                float dif);
+void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObject& machine,
+                engine::Vec3 landing, float dif);
+
+// The conveyor: the object tagged "machine" and its parent, which holds the belt blocks. Without one
+// an error names the thrower (`who` on its path) and both stay empty.
+void findConveyor(const engine::Scene& scene, const engine::GameObject& self, const char* who,
+                  engine::Ref<engine::GameObject>& Machine, engine::Ref<engine::GameObject>& MachineParent);
+
+// The selected copy that replaces a grabbed block: made from `tmpl` at the block's place under
+// `parent`, popping from there, named like the block and drawn in its select material; the block
+// itself is destroyed.
+engine::GameObject* selectCopy(engine::Scene& scene, const engine::GameObject& tmpl,
+                               engine::GameObject& hitObj, engine::GameObject* parent);
 
 // Hangs the grabbed copies under `holder` as one soft-body chain rooted at its first child, colliding
 // with the road, the two hook entries, then every block left in `structure` (null: none). Without
 // SoftBones on the holder nothing hangs.
-void hangCluster(engine::GameObject& holder, engine::Collider* road, engine::Collider* entry1, engine::Collider* entry2,
-                 engine::GameObject* structure);
+void hangCluster(engine::GameObject& holder, engine::Collider* road, engine::Collider* entry1,
+                 engine::Collider* entry2, engine::GameObject* structure);
 
 // Whether `o` is in the list.
 bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engine::GameObject* o);
@@ -67,8 +79,9 @@ bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engi
 // Every bone of the hanging chain whose blended position has passed `line` (z) and that is not yet in
 // machineList goes to the belt once: it joins machineList, goMachine gets its material, blended
 // position and rotation, its renderer is switched off and machineIndex counts it.
-void handOver(const engine::SoftBones& bones, float line, std::vector<engine::Ref<engine::GameObject>>& machineList,
-              int32_t& machineIndex, const std::function<void(engine::MaterialPtr, engine::Vec3, engine::Quat)>& goMachine);
+void handOver(const engine::SoftBones& bones, float line,
+              std::vector<engine::Ref<engine::GameObject>>& machineList, int32_t& machineIndex,
+              const std::function<void(engine::MaterialPtr, engine::Vec3, engine::Quat)>& goMachine);
 
 // One fixed step of a block's flight to the belt: false once the flight's time is up (the block then
 // lands by landOnBelt). It rises, is pulled toward `landing` and turns upright, both eased by the time.

@@ -253,10 +253,7 @@ void TwoHookPlayer::Awake() {
         if (backGo) backGo->SetActive(true);
         return;
     }
-    Machine = s.findWithTag("machine");
-    if (Machine) MachineParent = Machine->parent();
-    else engine::Log::error("TwoHookPlayer on '" + self.path() + "': no active object tagged \"machine\" (the conveyor); "
-                            "blocks cannot be laid on a belt. Tag the conveyor, or set backMachine");
+    thrower::findConveyor(s, self, "TwoHookPlayer", Machine, MachineParent);
 }
 
 void TwoHookPlayer::OnDestroy() {
@@ -548,15 +545,8 @@ GameObject* TwoHookPlayer::createSelectedVoxel(Side side, GameObject& hitObj) {
         engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': selectVoxelTemplate is not set; no grab");
         return nullptr;
     }
-    const Vec3 at = hitObj.position();
     GameObject* parent = (side == Side::R ? activeHookableParentR : activeHookableParentL).get();
-    GameObject* copy = scene().instantiate(*selectVoxelTemplate, at, hitObj.rotation(), parent);
-    if (auto* p = copy->getComponent<popHookable>()) p->startPoint = at;
-    copy->setName(hitObj.name());
-    if (auto* r = copy->getComponent<engine::MeshRenderer>())
-        if (auto* block = hitObj.getComponent<hookableObj>()) r->setSharedMaterial(block->selectMaterial());
-    scene().destroy(&hitObj);
-    return copy;
+    return thrower::selectCopy(scene(), *selectVoxelTemplate, hitObj, parent);
 }
 
 void TwoHookPlayer::selectHookableObjectTest(Side side, GameObject& hookableObj) {
