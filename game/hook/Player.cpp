@@ -320,10 +320,7 @@ void Player::ropeLoosen() { thrower::ropeLoosen(rope.get()); }
 
 void Player::ropeSquezze() { thrower::ropeSquezze(rope.get()); }
 
-void Player::destroyChildren(GameObject* parent) {
-    if (!parent) return;
-    for (const auto& c : parent->children()) scene().destroy(c.get());
-}
+void Player::destroyChildren(GameObject* parent) { thrower::destroyChildren(scene(), parent); }
 
 void Player::dumpClear() { destroyChildren(dump.get()); }
 
@@ -621,10 +618,9 @@ void Player::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
         engine::Log::error("Player on '" + gameObject().path() + "': voxelTemplate is not set; the block is lost");
         return;
     }
-    GameObject* b = scene().instantiate(*voxelTemplate, pos, rot, backMachine ? nullptr : MachineParent.get());
-    if (auto* r = b->getComponent<engine::MeshRenderer>()) r->setMaterial(std::move(mat));
+    GameObject* b = thrower::beltBlock(scene(), *voxelTemplate, std::move(mat), pos, rot,
+                                       backMachine ? nullptr : MachineParent.get());
     const float dif = (b->position().z - gameObject().position().z) * 5.0f + 1.0f;
-    destroyChildren(b);
     if (!backMachine) {
         StartCoroutine(objectToMachine(b, 0.0f, dif));
         return;

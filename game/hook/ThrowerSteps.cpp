@@ -98,6 +98,20 @@ void snapSegments(GameObject* segments, bool outward) {
     }
 }
 
+void destroyChildren(engine::Scene& scene, GameObject* parent) {
+    if (!parent) return;
+    // Destruction waits for the end of the frame, so the list does not change during the pass.
+    for (const auto& c : parent->children()) scene.destroy(c.get());
+}
+
+GameObject* beltBlock(engine::Scene& scene, const GameObject& tmpl, engine::MaterialPtr mat, Vec3 pos,
+                      engine::Quat rot, GameObject* parent) {
+    GameObject* b = scene.instantiate(tmpl, pos, rot, parent);
+    if (auto* r = b->getComponent<engine::MeshRenderer>()) r->setMaterial(std::move(mat));
+    destroyChildren(scene, b);
+    return b;
+}
+
 void findConveyor(const engine::Scene& scene, const GameObject& self, const char* who,
                   engine::Ref<GameObject>& Machine, engine::Ref<GameObject>& MachineParent) {
     Machine = scene.findWithTag("machine");

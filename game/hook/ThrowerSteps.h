@@ -56,6 +56,14 @@ const char* applyDoor(Door::DoorMode mode, Power power, Rate rate, Range range) 
 void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObject& machine,
                 engine::Vec3 landing, float dif);
 
+// Destroys every child of `parent` (null: nothing).
+void destroyChildren(engine::Scene& scene, engine::GameObject* parent);
+
+// A block for the belt (or the throw-back) made from `tmpl` at pos/rot under `parent`, drawn in `mat`,
+// without the children the template brings.
+engine::GameObject* beltBlock(engine::Scene& scene, const engine::GameObject& tmpl, engine::MaterialPtr mat,
+                              engine::Vec3 pos, engine::Quat rot, engine::GameObject* parent);
+
 // The conveyor: the object tagged "machine" and its parent, which holds the belt blocks. Without one
 // an error names the thrower (`who` on its path) and both stay empty.
 void findConveyor(const engine::Scene& scene, const engine::GameObject& self, const char* who,

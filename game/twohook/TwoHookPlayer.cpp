@@ -349,11 +349,7 @@ void TwoHookPlayer::ropeLoosen(Side side) { thrower::ropeLoosen((side == Side::R
 
 void TwoHookPlayer::ropeSquezze(Side side) { thrower::ropeSquezze((side == Side::R ? ropeR : ropeL).get()); }
 
-void TwoHookPlayer::destroyChildren(GameObject* parent) {
-    if (!parent) return;
-    // Destruction waits for the end of the frame, so the list does not change during the pass.
-    for (const auto& c : parent->children()) scene().destroy(c.get());
-}
+void TwoHookPlayer::destroyChildren(GameObject* parent) { thrower::destroyChildren(scene(), parent); }
 
 void TwoHookPlayer::dumpClear() { destroyChildren(dump.get()); }
 
@@ -674,10 +670,9 @@ void TwoHookPlayer::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
         engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': voxelTemplate is not set; the block is lost");
         return;
     }
-    GameObject* b = scene().instantiate(*voxelTemplate, pos, rot, backMachine ? nullptr : MachineParent.get());
-    if (auto* r = b->getComponent<engine::MeshRenderer>()) r->setMaterial(std::move(mat));
+    GameObject* b = thrower::beltBlock(scene(), *voxelTemplate, std::move(mat), pos, rot,
+                                       backMachine ? nullptr : MachineParent.get());
     const float dif = (b->position().z - gameObject().position().z) * 5.0f + 1.0f;
-    destroyChildren(b);
     if (!backMachine) {
         StartCoroutine(objectToMachine(b, 0.0f, dif));
         return;
