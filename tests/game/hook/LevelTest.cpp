@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "tests/support/GameServices.h"
 #include "HookFixture.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/scene/SceneList.h"
@@ -13,20 +14,10 @@ namespace {
 
 using engine::Vec3;
 
-class FirstLevel : public ::testing::Test {
+class FirstLevel : public ::testing::Test, protected testsupport::GameServices {
 protected:
     FirstLevel() {
         registerAll();
-        engine::Log::setSink({});
-        engine::Log::clear();
-        GameEvents::clear();
-        store.openInMemory();
-        engine::PreferenceStore::setCurrent(&store);
-        engine::Haptics::setCurrent(&haptics);
-    }
-    ~FirstLevel() override {
-        engine::PreferenceStore::setCurrent(nullptr);
-        engine::Haptics::setCurrent(nullptr);
     }
     engine::Scene* load() {
         engine::SceneLoadOptions o;
@@ -39,8 +30,6 @@ protected:
         return &runtime.setScene(r.take());
     }
 
-    engine::PreferenceStore store;
-    engine::Haptics haptics;
     engine::Runtime runtime;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/GameServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Haptics.h"
@@ -22,15 +23,9 @@ namespace runnertest {
 
 inline constexpr double kStepFrame = 0.02;  // real seconds: one physics step per frame at any time scale
 
-class RunnerFixture : public ::testing::Test {
+class RunnerFixture : public ::testing::Test, protected testsupport::GameServices {
 protected:
     RunnerFixture() {
-        engine::Log::setSink({});
-        engine::Log::clear();
-        GameEvents::clear();
-        store.openInMemory();
-        engine::PreferenceStore::setCurrent(&store);
-        engine::Haptics::setCurrent(&haptics);
 
         engine::Scene& s = runtime.setScene(std::make_unique<engine::Scene>("runner"));
         manager = s.createObject("GameManager")->addComponent<GameManager>();
@@ -42,10 +37,6 @@ protected:
         movement->swerveRange = 2.0f;
         movement->swerveSpeed = 1.0f;
         movement->camTarget = camTarget;
-    }
-    ~RunnerFixture() override {
-        engine::PreferenceStore::setCurrent(nullptr);
-        engine::Haptics::setCurrent(nullptr);
     }
 
     engine::Scene& scene() { return runtime.scene(); }
@@ -83,8 +74,6 @@ protected:
         return n;
     }
 
-    engine::PreferenceStore store;
-    engine::Haptics haptics;
     engine::Runtime runtime;
     GameManager* manager = nullptr;
     engine::GameObject* finalObject = nullptr;

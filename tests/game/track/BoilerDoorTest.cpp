@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GameServices.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
@@ -545,7 +546,7 @@ TEST_F(BoilerDoorTest, LevelsSetEveryFieldByName) {
 
 // ---- the first level's boiler gate, played
 
-class FirstLevelBoiler : public ::testing::Test {
+class FirstLevelBoiler : public ::testing::Test, protected testsupport::GameServices {
 protected:
     FirstLevelBoiler() {
         static const bool once = [] {
@@ -559,20 +560,8 @@ protected:
             return true;
         }();
         (void)once;
-        engine::Log::setSink({});
-        engine::Log::clear();
-        GameEvents::clear();
-        store.openInMemory();
-        engine::PreferenceStore::setCurrent(&store);
-        engine::Haptics::setCurrent(&haptics);
-    }
-    ~FirstLevelBoiler() override {
-        engine::PreferenceStore::setCurrent(nullptr);
-        engine::Haptics::setCurrent(nullptr);
     }
 
-    engine::PreferenceStore store;
-    engine::Haptics haptics;
     engine::Runtime runtime;
 };
 

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/GameServices.h"
 #include "TwoHookFixture.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/scene/SceneList.h"
@@ -106,25 +107,13 @@ INSTANTIATE_TEST_SUITE_P(LevelData, ThirdLevelBroken, ::testing::ValuesIn(kBad),
     return n;
 });
 
-class ThirdLevel : public ::testing::Test {
+class ThirdLevel : public ::testing::Test, protected testsupport::GameServices {
 protected:
     ThirdLevel() {
         hooktest::registerAll();
-        engine::Log::setSink({});
-        engine::Log::clear();
-        GameEvents::clear();
-        store.openInMemory();
         store.setInt("lastPlayedLevel", 2);  // the interface opens the saved level
-        engine::PreferenceStore::setCurrent(&store);
-        engine::Haptics::setCurrent(&haptics);
-    }
-    ~ThirdLevel() override {
-        engine::PreferenceStore::setCurrent(nullptr);
-        engine::Haptics::setCurrent(nullptr);
     }
 
-    engine::PreferenceStore store;
-    engine::Haptics haptics;
     engine::Runtime runtime;
 };
 
