@@ -796,7 +796,7 @@ void Player::powerUpdateDoor(int32_t Up) {
 
 void Player::powerUpdate(int32_t Up) {
     doorEffect(true);
-    attackPower = thrower::wrapAdd(attackPower, Up);
+    attackPower = engine::wrapAdd(attackPower, Up);
     HookEvoControl();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/WrapInt.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics.h"
 #include "engine/rig/Rope.h"
@@ -44,17 +45,12 @@ inline void unitSteps(float& stat, int32_t Up, float step, float floor) {
     }
 }
 
-// Power sums wrap around at the ends of the 32-bit range instead of overflowing.
-inline int32_t wrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 // A power gate: one addition of a raise; a cut one unit at a time while strictly above the floor.
 inline void powerSteps(int32_t& power, int32_t Up, int32_t floor) {
     if (Up < 0) {
         for (int64_t i = 0; i < -static_cast<int64_t>(Up) && power > floor; ++i) power = power - 1;
     } else {
-        power = wrapAdd(power, Up);
+        power = engine::wrapAdd(power, Up);
     }
 }
 

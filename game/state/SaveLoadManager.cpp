@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/core/WrapInt.h"
 #include "engine/platform/PreferenceStore.h"
 
 namespace {
@@ -20,16 +21,6 @@ engine::PreferenceStore& store() {
 
 int intOr(const char* key, int absent) {
     return store().hasKey(key) ? store().getInt(key) : absent;
-}
-
-// Saved counters are 32-bit and wrap like the device's integers; signed overflow in C++
-// would be undefined.
-int wrappingAdd(int a, int b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-int wrappingSub(int a, int b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
 // Ids are compared as unsigned numbers, so negative ids fall outside 0..2 as well.
@@ -52,11 +43,11 @@ int SaveLoadManager::GetMoney() {
 }
 
 void SaveLoadManager::AddMoney(int amount) {
-    store().setInt(kMoney, wrappingAdd(GetMoney(), amount));
+    store().setInt(kMoney, engine::wrapAdd(GetMoney(), amount));
 }
 
 void SaveLoadManager::UseMoney(int amount) {
-    store().setInt(kMoney, wrappingSub(GetMoney(), amount));
+    store().setInt(kMoney, engine::wrapSub(GetMoney(), amount));
 }
 
 int SaveLoadManager::GetFakeLevel() {
@@ -64,7 +55,7 @@ int SaveLoadManager::GetFakeLevel() {
 }
 
 void SaveLoadManager::IncreaseFakeLevel() {
-    store().setInt(kFakeLevel, wrappingAdd(GetFakeLevel(), 1));
+    store().setInt(kFakeLevel, engine::wrapAdd(GetFakeLevel(), 1));
 }
 
 bool SaveLoadManager::GetHapticState() {
@@ -90,7 +81,7 @@ int SaveLoadManager::GetIncrementalLevel(int id) {
 
 void SaveLoadManager::IncreaseIncrementalLevel(int id) {
     if (!isUpgradeId(id)) return;
-    store().setInt(kIncremental[id], wrappingAdd(GetIncrementalLevel(id), 1));
+    store().setInt(kIncremental[id], engine::wrapAdd(GetIncrementalLevel(id), 1));
 }
 
 void SaveLoadManager::SetRateUsShowed() {

@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Scene.h"
+#include "engine/core/WrapInt.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/AssetFields.h"
 #include "engine/render/MeshRenderer.h"
@@ -117,7 +118,7 @@ void Door::doorText() {
 void Door::PopDoor() {
     if (MultipleText)
         if (auto* a = MultipleText->gameObject().getComponent<engine::Animator>()) a->SetTrigger("pop");
-    doorMultiple += doorPlus;
+    doorMultiple = engine::wrapAdd(doorMultiple, doorPlus);
     materialChange();
     doorText();
     GameEvents::record("gate", {{"what", "hit"},

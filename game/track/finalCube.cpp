@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/WrapInt.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/AssetFields.h"
@@ -117,7 +118,7 @@ void finalCube::PopText(int32_t value) {
     if (burst()) return;
     if (text)
         if (auto* a = text->gameObject().getComponent<engine::Animator>()) a->SetTrigger("pop");
-    health -= value;
+    health = engine::wrapSub(health, value);
     GameEvents::record("cube", {{"what", "hit"}, {"cube", gameObject().path()}, {"power", value}, {"health", health}});
     if (health > 0) {
         hit();
@@ -131,7 +132,7 @@ void finalCube::PopText(int32_t value) {
                            std::to_string(money) + " is not added to the prize");
         return;
     }
-    ui->levelEndPrizeMoney += money;
+    ui->levelEndPrizeMoney = engine::wrapAdd(ui->levelEndPrizeMoney, money);
     GameEvents::record("prize", {{"added", money}, {"levelEndPrizeMoney", ui->levelEndPrizeMoney}});
 }
 

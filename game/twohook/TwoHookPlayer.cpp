@@ -798,7 +798,7 @@ void TwoHookPlayer::powerUpdateDoor(int32_t Up) {
 
 void TwoHookPlayer::powerUpdate(int32_t Up) {
     doorEffect(true);
-    attackPower = thrower::wrapAdd(attackPower, Up);
+    attackPower = engine::wrapAdd(attackPower, Up);
     HookEvoControl();
 }
 

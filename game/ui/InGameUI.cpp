@@ -8,6 +8,7 @@
 #include "engine/core/PrefixedFieldReader.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
+#include "engine/core/WrapInt.h"
 #include "engine/platform/Haptics.h"
 #include "game/GameEvents.h"
 #include "game/hook/Player.h"
@@ -527,7 +528,7 @@ void InGameUI::UpdateIncrementalUI() {
         const int32_t* price = priceAt(level);
         // An upgrade past the last price is complete: nothing more to buy.
         setText(e.priceText, price ? std::to_string(*price) : kNoPriceText);
-        setText(e.levelText, "Level " + std::to_string(level + 1));
+        setText(e.levelText, "Level " + std::to_string(engine::wrapAdd(level, 1)));
         const bool affordable = price && SaveLoadManager::GetMoney() >= *price;
         if (e.button) e.button->interactable = affordable;
         show(e.disabledCover, !affordable);
