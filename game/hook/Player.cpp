@@ -263,6 +263,7 @@ void Player::hookMoveStart() { StartCoroutine(waitAttack()); }
 engine::Routine Player::waitAttack() {
     for (;;) {
         co_await engine::WaitForSeconds(2.0f / attackSpeed);
+        while (thrower::stopped()) co_await engine::NextFrame{};
         dumpClear();
         // No throw while the runner passes through a structure: wait another turn.
         const PlayerMovement* pm = PlayerMovement::GetInstance();

@@ -10,8 +10,17 @@
 #include "engine/physics/Physics.h"
 #include "engine/rig/Rope.h"
 #include "game/runner/PlayerMovement.h"
+#include "game/state/GameManager.h"
 
 namespace thrower {
+
+// Whether the game stands in Stop. A throw that falls due then waits for the state to move on: a
+// pause during which time runs (the speed-up pressed while paused) is resumed into Playing and the
+// throw comes at once; the finish goes on to Win, where the throw ends the loop.
+inline bool stopped() {
+    const GameManager* gm = GameManager::GetInstance();
+    return gm && gm->state == GameManager::State::Stop;
+}
 
 // Slack rope for a throw.
 inline void ropeLoosen(engine::Rope* r) {

@@ -285,6 +285,7 @@ engine::Routine TwoHookPlayer::waitHook2() {
 engine::Routine TwoHookPlayer::waitAttack(Side side) {
     for (;;) {
         co_await engine::WaitForSeconds(2.0f / attackSpeed);
+        while (thrower::stopped()) co_await engine::NextFrame{};
         // Both hooks' sparkles lie under dump; the right loop alone clears them.
         if (side == Side::R) dumpClear();
         // No throw while the runner passes through a structure: wait another turn.

@@ -360,7 +360,12 @@ void InGameUI::StartLevel() {
 
 void InGameUI::PauseGame() {
     show(pausePanel, true);
-    if (GameManager* gm = GameManager::GetInstance()) gm->UpdateGameState(GameManager::State::Stop);
+    if (GameManager* gm = GameManager::GetInstance()) {
+        // A second press while paused keeps what the first one interrupted.
+        if (!paused) stateBeforePause = gm->state;
+        paused = true;
+        gm->UpdateGameState(GameManager::State::Stop);
+    }
     selectionHaptic();
     engine::Time::setTimeScale(0.0f);
 }
@@ -368,8 +373,18 @@ void InGameUI::PauseGame() {
 void InGameUI::ResumeGame() {
     engine::Time::setTimeScale(1.0f);
     Invoke("ClosePausePanel", kClosePauseDelay);
-    // Coming from Stop, no second throw loop starts: the paused one carries on.
-    if (GameManager* gm = GameManager::GetInstance()) gm->UpdateGameState(GameManager::State::Playing);
+    if (GameManager* gm = GameManager::GetInstance()) {
+        if (!paused || stateBeforePause == GameManager::State::Playing) {
+            // Coming from Stop, no second throw loop starts: the paused one carries on.
+            gm->UpdateGameState(GameManager::State::Playing);
+        } else if (gm->state == GameManager::State::Stop) {
+            // A pause before the tap, at the final wall or after the win goes back to that state, stored
+            // as the pause stored Stop: playing from there would run the level behind its start or
+            // level-complete panel. A state that moved on while paused (the win) stays.
+            gm->state = stateBeforePause;
+        }
+    }
+    paused = false;
     selectionHaptic();
 }
 
@@ -393,6 +408,8 @@ void InGameUI::showOneEmoji(engine::GameObject* holder) {
 }
 
 engine::Routine InGameUI::LevelComplete() {
+    // The prize is owed from here on, whenever the level is left.
+    ++unsavedPrizes;
     showOneEmoji(happyEmojisHolder);
     co_await engine::WaitForSeconds(kEndScreenDelay);
     DisableUIObjs();
@@ -424,6 +441,7 @@ void InGameUI::RestartLevel() {
 
 engine::Routine InGameUI::Load() {
     isLoading = true;
+    while (unsavedPrizes > 0) savePrize();
     engine::Time::setTimeScale(1.0f);
     selectionHaptic();
     if (transitionCircleAnim) transitionCircleAnim->SetBool("on", true);
@@ -444,6 +462,7 @@ engine::Routine InGameUI::Load() {
 
 engine::Routine InGameUI::Restart() {
     isLoading = true;
+    while (unsavedPrizes > 0) savePrize();
     engine::Time::setTimeScale(1.0f);
     selectionHaptic();
     if (transitionCircleAnim) transitionCircleAnim->SetBool("on", true);
@@ -483,10 +502,16 @@ engine::Routine InGameUI::GeneratePrizeMoney() {
             StartCoroutine(CreateMoney());
         }
     }
-    SaveLoadManager::AddMoney(levelEndPrizeMoney);
-    GameEvents::record("prize", {{"saved", levelEndPrizeMoney}, {"money", SaveLoadManager::GetMoney()}});
+    savePrize();
     setText(prizeMoneyText, "+" + std::to_string(levelEndPrizeMoney));
     co_await engine::WaitForSeconds(kPrizeTail);
+}
+
+void InGameUI::savePrize() {
+    if (unsavedPrizes <= 0) return;
+    --unsavedPrizes;
+    SaveLoadManager::AddMoney(levelEndPrizeMoney);
+    GameEvents::record("prize", {{"saved", levelEndPrizeMoney}, {"money", SaveLoadManager::GetMoney()}});
 }
 
 engine::Routine InGameUI::CreateMoney() {

@@ -18,6 +18,7 @@
 #include "engine/core/Routine.h"
 #include "engine/ui/Widgets.h"
 #include "game/sound/AudioManager.h"
+#include "game/state/GameManager.h"
 
 class InGameUI : public engine::Component {
 public:
@@ -154,6 +155,8 @@ private:
 
     engine::Routine GeneratePrizeMoney();
     engine::Routine CreateMoney();
+    // Saves the prize of one level-complete sequence that has not saved it yet (none: nothing).
+    void savePrize();
 
     void UpdateIncrementalUI();
     // The price of the next purchase from a saved level; null when the table has none.
@@ -180,6 +183,11 @@ private:
     engine::Ref<AudioManager> audioManager;
     bool isLoading = false;
     int32_t timescalePressCount = 0;
+    // The state that the pause came in on, for the resume to return to.
+    bool paused = false;
+    GameManager::State stateBeforePause = GameManager::State::Playing;
+    // Level-complete sequences whose prize is not saved yet; leaving the level saves them.
+    int32_t unsavedPrizes = 0;
 };
 
 namespace engine {

@@ -107,16 +107,30 @@ TEST_F(ThrowCycleTest, WaitIsTwoOverRate) {
 }
 
 TEST_F(ThrowCycleTest, NoThrowOutsidePlaying) {
+    for (GameManager::State other : {GameManager::State::WaitToTap, GameManager::State::Dead, GameManager::State::Win}) {
+        GameEvents::clear();
+        play();
+        player->hookMoveStart();
+        manager->state = other;
+        frames(50 * 5);
+        EXPECT_EQ(eventCount("throw"), 0);
+        // The cycle ended with that turn: it does not come back when the state does.
+        play();
+        frames(50 * 5);
+        EXPECT_EQ(eventCount("throw"), 0) << static_cast<int>(other);
+    }
+    EXPECT_EQ(arm()->triggerCount("attack"), 0);
+}
+
+TEST_F(ThrowCycleTest, AThrowDueWhileStoppedComesWhenPlayResumes) {
     play();
     player->hookMoveStart();
     manager->state = GameManager::State::Stop;
     frames(50 * 5);
     EXPECT_EQ(eventCount("throw"), 0);
-    EXPECT_EQ(arm()->triggerCount("attack"), 0);
-    // The cycle ended with that turn: it does not come back when the state does.
     play();
-    frames(50 * 5);
-    EXPECT_EQ(eventCount("throw"), 0);
+    frames(1);
+    EXPECT_EQ(eventCount("throw"), 1) << "the loop waited in Stop, it did not end";
 }
 
 TEST_F(ThrowCycleTest, FullRangeMissTakes71MovingStepsAndArrivesOnThe72nd) {

@@ -17,7 +17,7 @@ struct PauseCase {
 void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
 
 class GameManagerLoopTest : public hooktest::HookFixture, public ::testing::WithParamInterface<PauseCase> {
-protected:
+public:
     static std::vector<uint64_t> throwFrames() {
         std::vector<uint64_t> out;
         for (const auto& e : GameEvents::events())
@@ -53,5 +53,41 @@ INSTANTIATE_TEST_SUITE_P(Pauses, GameManagerLoopTest,
                          ::testing::Values(PauseCase{"NoPause", 50, 0}, PauseCase{"PauseMidWait", 50, 200},
                                            PauseCase{"PauseRightAfterTheTap", 0, 37}),
                          [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+// The speed-up control pressed five times while paused leaves the state in Stop with time running at
+// scale 3: the wait runs out during the pause, and that throw comes with the resume instead of ending
+// the loop for the rest of the level.
+class SpeedUpWhilePausedTest : public hooktest::HookFixture {};
+
+TEST_F(SpeedUpWhilePausedTest, AThrowDueDuringTheFastPauseComesWithTheResumeAndTheLoopGoesOn) {
+    manager->UpdateGameState(State::Playing);
+    frames(50);
+    manager->UpdateGameState(State::Stop);
+    runtime.setTimeScale(0.0f);
+    frames(10);
+    runtime.setTimeScale(3.0f);
+    frames(60);  // 3.6 s of game time: the 2 s wait ran out while stopped
+    EXPECT_EQ(GameManagerLoopTest::throwFrames().size(), 0u) << "no throw while paused";
+    runtime.setTimeScale(1.0f);
+    const uint64_t resume = runtime.time().frameCount;
+    manager->UpdateGameState(State::Playing);
+    frames(900);
+    const std::vector<uint64_t> throws = GameManagerLoopTest::throwFrames();
+    ASSERT_GE(throws.size(), 3u) << "the hook keeps throwing after the resume";
+    EXPECT_LE(throws[0], resume + 1);
+    const uint64_t cycle = throws[1] - throws[0];
+    for (size_t i = 2; i < throws.size(); ++i) EXPECT_EQ(throws[i] - throws[i - 1], cycle) << i;
+}
+
+TEST_F(SpeedUpWhilePausedTest, AThrowDueAtTheFinalWallStillEndsTheLoopAtTheWin) {
+    manager->UpdateGameState(State::Playing);
+    frames(20);
+    manager->UpdateGameState(State::Stop);  // the runner reached the final wall
+    frames(150);                            // the wait runs out while stopped
+    manager->state = State::Win;  // as the win stores it (its level-complete sequence needs an interface)
+    frames(600);
+    EXPECT_EQ(GameManagerLoopTest::throwFrames().size(), 0u);
+    EXPECT_EQ(scene().liveRoutineCount(), 0u) << "the loop has ended";
+}
 
 }  // namespace

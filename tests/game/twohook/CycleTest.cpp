@@ -89,13 +89,27 @@ TEST_F(CycleTest, AThrowOutsidePlayingEndsThatHooksLoopOnly) {
     play();
     player2->hookStart();
     frames(99);
-    manager->state = GameManager::State::Stop;
-    frames(1);  // the right throw falls due while stopped: the right loop ends
+    manager->state = GameManager::State::WaitToTap;
+    frames(1);  // the right throw falls due outside play: the right loop ends
     play();
     frames(400);
     EXPECT_EQ(events("throw", "R").size(), 0u);
     EXPECT_EQ(armOf(Side::R)->triggerCount("attack"), 0);
     EXPECT_EQ(events("throw", "L").size(), 2u) << "the left loop goes on";
+}
+
+TEST_F(CycleTest, AThrowDueWhileStoppedWaitsForTheResumeOnBothHooks) {
+    play();
+    player2->hookStart();
+    frames(90);
+    manager->state = GameManager::State::Stop;  // a pause with the speed-up on: time runs
+    frames(100);
+    EXPECT_TRUE(events("throw", "R").empty());
+    EXPECT_TRUE(events("throw", "L").empty());
+    play();
+    frames(1);
+    EXPECT_EQ(events("throw", "R").size(), 1u);
+    EXPECT_EQ(events("throw", "L").size(), 1u);
 }
 
 TEST_F(CycleTest, OneLoopCanBeStartedAloneWithNoOffset) {

@@ -128,7 +128,8 @@ TEST_F(LevelFlowTest, StartLevelIsReachableByNameAsTheBotCallsIt) {
 
 struct PauseCase {
     const char* name;
-    bool startFirst;  // StartLevel before the pause
+    bool startFirst;     // StartLevel before the pause
+    State afterResume;   // the state the pause interrupted
 };
 std::ostream& operator<<(std::ostream& o, const PauseCase& c) { return o << c.name; }
 
@@ -152,7 +153,8 @@ TEST_P(PauseResumeTest, PauseStopsTimeAndResumePlaysWithoutASecondThrowLoop) {
     it.ui->ResumeGame();
     EXPECT_EQ(timeScale(), 1.0f);
     EXPECT_FLOAT_EQ(step(), 0.02f);
-    EXPECT_EQ(it.manager->state, State::Playing) << "whatever state the pause interrupted";
+    EXPECT_EQ(it.manager->state, GetParam().afterResume) << "back to the state the pause interrupted";
+    EXPECT_EQ(it.ui->tapToStartPanel->activeSelf(), !GetParam().startFirst);
     EXPECT_EQ(selections(), before + 2);
     EXPECT_EQ(scene().liveRoutineCount(), routines) << "coming from Stop, no throw loop starts";
     EXPECT_TRUE(it.ui->pausePanel->activeSelf()) << "the panel closes 0.2 s later, not at once";
@@ -163,8 +165,69 @@ TEST_P(PauseResumeTest, PauseStopsTimeAndResumePlaysWithoutASecondThrowLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PauseResumeTest,
-                         ::testing::Values(PauseCase{"WhilePlaying", true}, PauseCase{"BeforeTheTap", false}),
+                         ::testing::Values(PauseCase{"WhilePlaying", true, State::Playing},
+                                           PauseCase{"BeforeTheTap", false, State::WaitToTap}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelFlowTest, APauseBeforeTheTapResumesToTheTapWhichThenStartsTheRun) {
+    start();
+    const size_t idle = scene().liveRoutineCount();
+    it.ui->PauseGame();
+    it.ui->ResumeGame();
+    frames(30);
+    EXPECT_EQ(it.manager->state, State::WaitToTap);
+    EXPECT_TRUE(it.ui->tapToStartPanel->activeSelf()) << "the start panel and its shop stay";
+    EXPECT_FALSE(it.ui->pausePanel->activeSelf());
+    it.startButton->click();
+    EXPECT_EQ(it.manager->state, State::Playing);
+    EXPECT_FALSE(it.ui->tapToStartPanel->activeSelf());
+    EXPECT_GT(scene().liveRoutineCount(), idle) << "the tap starts the throw loop";
+}
+
+// The pause button stays on screen for 0.2 s after the win, until the level-complete panel shows.
+struct WinPauseCase {
+    const char* name;
+    State before;  // Stop: paused at the final wall, just before the win; Win: just after it
+    int pausedAfter;  // frames after the win (or, for Stop, after the wall) before the pause
+};
+std::ostream& operator<<(std::ostream& o, const WinPauseCase& c) { return o << c.name; }
+
+class WinPauseTest : public LevelFlowTest, public ::testing::WithParamInterface<WinPauseCase> {};
+
+TEST_P(WinPauseTest, APauseAtTheWinResumesIntoTheWinNotIntoPlay) {
+    const WinPauseCase& c = GetParam();
+    start();
+    it.ui->StartLevel();
+    it.manager->UpdateGameState(State::Stop);  // the runner reached the final wall
+    if (c.before == State::Win) it.manager->UpdateGameState(State::Win);
+    frames(c.pausedAfter);
+    ASSERT_TRUE(it.ui->pauseButton->activeSelf()) << "the pause can still be pressed";
+    it.ui->PauseGame();
+    frames(20);
+    it.ui->ResumeGame();
+    EXPECT_EQ(it.manager->state, c.before);
+    if (c.before == State::Stop) it.manager->UpdateGameState(State::Win);  // the second after the wall ends
+    frames(30);
+    EXPECT_EQ(it.manager->state, State::Win) << "nothing plays behind the level-complete panel";
+    EXPECT_TRUE(it.ui->levelCompletePanel->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, WinPauseTest,
+                         ::testing::Values(WinPauseCase{"AtTheWin", State::Win, 0},
+                                           WinPauseCase{"JustBeforeThePanel", State::Win, 11},
+                                           WinPauseCase{"AtTheFinalWall", State::Stop, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelFlowTest, AWinThatComesDuringAFastPauseStaysAfterTheResume) {
+    start();
+    it.ui->StartLevel();
+    it.manager->UpdateGameState(State::Stop);  // at the final wall
+    it.ui->PauseGame();
+    for (int i = 0; i < 5; ++i) it.ui->IncreaseTimeScale();
+    it.manager->UpdateGameState(State::Win);  // the second after the wall runs on at time scale 3
+    it.ui->ResumeGame();
+    EXPECT_EQ(it.manager->state, State::Win);
+}
 
 TEST_F(LevelFlowTest, ThePlayingLoopThatWasPausedIsTheOnlyOneAfterTheResume) {
     start();
@@ -375,6 +438,40 @@ TEST_F(LevelFlowTest, TheNextLevelWaitsRealTimeAndStartsTheTransition) {
     frames(31);
     EXPECT_EQ(loads, std::vector<int32_t>{1});
 }
+
+// NEXT (or a restart) pressed at any moment after the win, however early: the level is left with
+// the prize saved, exactly once. The count-up saves it about 1.1 s after the win.
+struct LeaveCase {
+    const char* name;
+    int framesAfterWin;
+    bool restart;
+};
+std::ostream& operator<<(std::ostream& o, const LeaveCase& c) { return o << c.name; }
+
+class LeaveAfterWinTest : public LevelFlowTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveAfterWinTest, ThePrizeIsSavedOnceBeforeTheLevelIsLeft) {
+    const LeaveCase& c = GetParam();
+    startAt(0, 3);
+    it.ui->StartLevel();
+    it.manager->UpdateGameState(State::Stop);
+    it.manager->UpdateGameState(State::Win);
+    frames(c.framesAfterWin);
+    if (c.restart) it.ui->RestartLevel();
+    else it.ui->LoadNextLevel();
+    EXPECT_EQ(SaveLoadManager::GetMoney(), 100) << "saved when the level starts to go";
+    frames(70);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(SaveLoadManager::GetMoney(), 100);
+    EXPECT_EQ(eventsOf("prize").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LeaveAfterWinTest,
+                         ::testing::Values(LeaveCase{"AtTheWin", 0, false}, LeaveCase{"AsThePanelShows", 13, false},
+                                           LeaveCase{"DuringTheCountUp", 58, false},
+                                           LeaveCase{"AfterTheSave", 80, false},
+                                           LeaveCase{"RestartDuringTheCountUp", 30, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelFlowTest, OnlyTheFirstOfSeveralLoadsStarts) {
     startAt(0, 3);
