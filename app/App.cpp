@@ -28,6 +28,8 @@
 #include "game/GameEvents.h"
 #include "game/GameRegistry.h"
 #include "game/state/GameManager.h"
+#include "game/state/SaveLoadManager.h"
+#include "game/ui/InGameUI.h"
 
 namespace app {
 
@@ -136,6 +138,13 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
             return 2;
         }
         runtime.setScene(std::move(level.scene));
+        // The interface opens the saved level on its first frame; a build index asked for becomes the
+        // saved level, so that it is the one played.
+        if (const std::optional<int64_t> index = o.levelIndex()) {
+            SaveLoadManager::SetLastPlayedLevel(static_cast<int>(*index));
+            err << "hookrun: --level " << o.level << ": the saved level (\"lastPlayedLevel\") is now " << *index
+                << '\n';
+        }
     }
 
     HeadlessDriver driver(runtime, o.fps);
@@ -145,15 +154,26 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
         bot.emplace(o.fps);
         driver.setBeforeFrame([&](engine::Runtime& rt, int64_t frame, FrameCalls& calls) { bot->beforeFrame(rt, frame, calls); });
     }
-    // Autoplay ends the run 3 s after the level is won: the level-complete sequence has counted the
-    // prize up and saved it by then (0.2 s + 0.7 s + the count-up), so the report shows it saved.
+    // Autoplay ends the run 3 s of game time after the level is won, and not before the level's prize is
+    // saved (the level-complete sequence counts it up and saves it about 1.1 s after Win) when the
+    // level has an interface to save it. Game time, not frames: at a low frame rate each frame's delta
+    // is capped, so a count of frames would end the run before the prize is saved.
     constexpr double kSecondsAfterWin = 3.0;
-    int64_t winFrame = -1;
-    auto stopAfter = [&](int64_t framesDone) {
+    std::optional<double> wonAt;  // game time when Win was first seen
+    size_t eventsSeen = 0;        // events already looked through for the saved prize
+    bool prizeSaved = false;
+    auto stopAfter = [&](int64_t) {
         if (!o.autoplay) return false;
         const GameManager* gm = GameManager::GetInstance();
-        if (winFrame < 0 && gm && gm->state == GameManager::State::Win) winFrame = framesDone;
-        return winFrame >= 0 && framesDone - winFrame >= std::llround(o.fps * kSecondsAfterWin);
+        const double now = runtime.time().time;
+        const auto& events = GameEvents::events();
+        if (!wonAt) {
+            if (!gm || gm->state != GameManager::State::Win) return false;
+            wonAt = now;
+            eventsSeen = events.size();
+        }
+        for (; eventsSeen < events.size(); ++eventsSeen) prizeSaved = prizeSaved || events[eventsSeen].kind == "prize";
+        return now - *wonAt >= kSecondsAfterWin - 1e-9 && (prizeSaved || InGameUI::GetInstance() == nullptr);
     };
     auto stopDriver = [&] { return stopAfter(driver.framesRun()); };
 

@@ -52,12 +52,13 @@ LevelLoad loadLevel(const Options& options, engine::Runtime& runtime, const fs::
         engine::installSceneList(runtime, list);
     }
 
-    if (const std::optional<int32_t> index = options.levelIndex()) {
+    if (const std::optional<int64_t> index = options.levelIndex()) {
         if (!list) return failed("--level " + options.level + ": there is no scene list (" + kSceneList + " in the asset folder)");
         if (*index >= list->count())
-            return failed("--level " + options.level + ": the scene list has " + std::to_string(list->count()) +
-                          " scenes (build indexes 0 to " + std::to_string(list->count() - 1) + ")");
-        return loaded(list->load(*index));
+            return failed("--level " + options.level + ": build index out of range; the scene list has " +
+                          std::to_string(list->count()) + " scenes (build indexes 0 to " +
+                          std::to_string(list->count() - 1) + ")");
+        return loaded(list->load(static_cast<int32_t>(*index)));
     }
     if (!options.level.empty()) {
         engine::SceneLoadOptions so;

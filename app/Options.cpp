@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <regex>
 
 #include <CLI/CLI.hpp>
@@ -35,8 +37,9 @@ CLI::Validator numberIn(double lo, double hi, bool whole, const std::string& wha
             const std::string expected = std::string("expected ") + (whole ? "a whole number" : "a number") +
                                          (what.empty() ? "" : " of " + what) + " from " + plain(lo) + " to " +
                                          plain(hi) + ", found \"" + text + "\"";
-            static const std::regex wholeForm(R"(^[0-9]{1,12}$)");
-            static const std::regex anyForm(R"(^[0-9]{1,12}(\.[0-9]*)?$|^\.[0-9]+$)");
+            // Up to 15 digits: exact in a double, and more than any bound here needs.
+            static const std::regex wholeForm(R"(^[0-9]{1,15}$)");
+            static const std::regex anyForm(R"(^[0-9]{1,15}(\.[0-9]*)?$|^\.[0-9]+$)");
             if (!std::regex_match(text, whole ? wholeForm : anyForm)) return expected;
             const double v = std::stod(text);
             if (v < lo || v > hi) return expected;
@@ -54,10 +57,12 @@ std::optional<int64_t> Options::plannedFrames() const {
     return static_cast<int64_t>(std::llround(s * fps));
 }
 
-std::optional<int32_t> Options::levelIndex() const {
-    static const std::regex whole(R"(^[0-9]{1,9}$)");
-    if (!std::regex_match(level, whole)) return std::nullopt;
-    return static_cast<int32_t>(std::stol(level));
+std::optional<int64_t> Options::levelIndex() const {
+    static const std::regex digits(R"(^[0-9]+$)");
+    if (!std::regex_match(level, digits)) return std::nullopt;
+    const size_t first = std::min(level.find_first_not_of('0'), level.size());
+    if (level.size() - first > 18) return std::numeric_limits<int64_t>::max();
+    return std::stoll(level);
 }
 
 std::optional<std::string> Options::reportTarget() const {
@@ -84,13 +89,24 @@ ParseOutcome parseOptions(int argc, const char* const* argv) {
         ->check(numberIn(1, 1000, false, "frames per second"));
     cli.add_option("--seed", o.seed, "Seed of the scene's random draws (default 1)")
         ->check(numberIn(0, 1e12, true, ""));
-    cli.add_option("--data-dir", o.dataDir, "Folder of the saved progress (default: the user's data folder)");
+    auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir, "Folder of the saved progress (default: the user's data folder)");
     cli.add_option("--report", o.report, "Write the JSON report to FILE, or - for stdout (headless default: -)");
     cli.add_option("--input", o.inputScript, "JSON input script of timed pointer, key and call actions")->check(CLI::ExistingFile);
-    auto* levelOpt = cli.add_option("--level", o.level, "Level to play: a scene file (PATH) or a build index of the scene list (INDEX)");
-    cli.add_flag("--autoplay", o.autoplay, "Tap start and steer toward the block structures; stop 3 s after the level is won (its prize saved)");
+    auto* levelOpt = cli.add_option("--level", o.level,
+                                    "Level to play: a build index of the scene list (INDEX, digits only; it becomes the "
+                                    "saved level) or a scene file (PATH)");
+    cli.add_flag("--autoplay", o.autoplay,
+                 "Tap start and steer toward the block structures; stop once the won level's prize is saved");
     cli.add_option("--screenshot", o.screenshot, "Render offscreen and write the last frame to FILE (PNG)");
     cli.add_option("--size", size, "Window or render size WIDTHxHEIGHT in pixels (default 540x960)");
+
+    cli.footer(
+        "How to play: tap the screen to start; drag sideways (mouse or finger) to steer the runner, the hand\n"
+        "throws its hook by itself. The cards on the start screen buy upgrades when the money covers them.\n"
+        "Developer keys: C plays the level-complete sequence, F the level-fail sequence, Space adds 10000\n"
+        "money; Escape or closing the window quits.\n"
+        "Input scripts (--input) and the JSON report are described in README.md, under \"Input scripts\"\n"
+        "and \"The report\".");
 
     ParseOutcome out;
     try {
@@ -116,6 +132,12 @@ ParseOutcome parseOptions(int argc, const char* const* argv) {
     if (levelOpt->count() && o.level.empty()) {
         out.exitCode = 2;
         out.output = "hookrun: --level: expected a scene file or a build index\nRun with --help for more information.";
+        return out;
+    }
+    if (dataDirOpt->count() && o.dataDir.empty()) {
+        out.exitCode = 2;
+        out.output = "hookrun: --data-dir: expected a folder for the saved progress, found an empty name\n"
+                     "Run with --help for more information.";
         return out;
     }
     if (o.report && o.report->empty()) {

@@ -29,8 +29,9 @@ struct Options {
     // The frames to run: --frames, else --seconds x fps rounded, else the default length (none in a
     // window, which runs until it is closed).
     std::optional<int64_t> plannedFrames() const;
-    // --level given as a whole number: a build index of the scene list.
-    std::optional<int32_t> levelIndex() const;
+    // --level given as digits only: a build index of the scene list. One too large for any list
+    // comes back as the largest int64_t, so that it is refused as out of range, not read as a file.
+    std::optional<int64_t> levelIndex() const;
     // Where the report goes: --report, else "-" in headless runs, else nowhere.
     std::optional<std::string> reportTarget() const;
 };

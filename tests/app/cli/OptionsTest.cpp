@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,27 @@ TEST(Options, LevelIsAnIndexOrAPath) {
     EXPECT_EQ(parse({"--level", "12"}).options->levelIndex(), 12);
     EXPECT_EQ(parse({"--level", "1.json"}).options->levelIndex(), std::nullopt);
     EXPECT_EQ(parse({"--level", "-1"}).options->levelIndex(), std::nullopt);
+    EXPECT_EQ(parse({"--level", "007"}).options->levelIndex(), 7);
+    // Digits are an index however many there are, so a huge one is refused as out of range later,
+    // never opened as a file of that name.
+    EXPECT_EQ(parse({"--level", "999999999999"}).options->levelIndex(), 999999999999);
+    EXPECT_EQ(parse({"--level", "0000000000000000000000001"}).options->levelIndex(), 1);
+    EXPECT_EQ(parse({"--level", "99999999999999999999999"}).options->levelIndex(),
+              std::numeric_limits<int64_t>::max());
+}
+
+TEST(Options, NumbersAtTheEdgesOfTheirRangeAreTaken) {
+    const auto top = parse({"--seed", "1000000000000"});
+    ASSERT_TRUE(top.options) << top.output;
+    EXPECT_EQ(top.options->seed, 1000000000000u);
+    const auto over = parse({"--seed", "1000000000001"});
+    EXPECT_FALSE(over.options);
+    EXPECT_NE(over.output.find("--seed: expected a whole number from 0 to 1000000000000, found \"1000000000001\""),
+              std::string::npos)
+        << over.output;
+    const auto frames = parse({"--frames", "1000000000"});
+    ASSERT_TRUE(frames.options) << frames.output;
+    EXPECT_EQ(frames.options->plannedFrames(), 1000000000);
 }
 
 TEST(Options, HelpExitsCleanly) {
@@ -72,6 +94,10 @@ TEST(Options, HelpExitsCleanly) {
     for (const char* name : {"--headless", "--frames", "--seconds", "--fps", "--seed", "--data-dir", "--report", "--input",
                              "--level", "--autoplay", "--screenshot", "--size"})
         EXPECT_NE(r.output.find(name), std::string::npos) << name;
+    // How to play, and where the formats of the input script and the report are described.
+    for (const char* words : {"drag sideways", "Developer keys: C", "Space adds 10000", "README.md", "Input scripts",
+                              "The report"})
+        EXPECT_NE(r.output.find(words), std::string::npos) << words;
 }
 
 TEST(Options, BadCommandLinesSayWhatIsWrong) {
@@ -95,6 +121,7 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--size", "540x99999"}, "--size: each side must be 16 to 8192 pixels"},
         {{"--level", ""}, "--level: expected a scene file or a build index"},
         {{"--report", ""}, "--report: expected a file name or -"},
+        {{"--data-dir", ""}, "--data-dir: expected a folder for the saved progress, found an empty name"},
         {{"--input", "no-such-script.json"}, "--input: File does not exist: no-such-script.json"},
         {{"--bogus"}, "--bogus"},
         {{"--frames"}, "--frames"},

@@ -199,6 +199,20 @@ TEST_F(RunTest, AutoplayStopsThreeSecondsAfterWin) {
     EXPECT_EQ(report()["frames"], 300) << "without autoplay a run lasts as long as asked";
 }
 
+// The run's end after Win counts game time, so a low frame rate (each frame's delta capped at 1/3 s)
+// still plays the 3 s after Win.
+TEST_F(RunTest, AutoplayEndsOnGameTimeAtALowFrameRate) {
+    auto winning = [] {
+        auto s = level();
+        s->createObject("Finish")->addComponent<Winner>();
+        return s;
+    };
+    ASSERT_EQ(run(options({"--autoplay", "--fps", "1", "--frames", "1000"}), winning), 0) << err.str();
+    const json r = report();
+    EXPECT_EQ(r["frames"], 109) << "Win on frame 100, then 3 s of game time at 1/3 s a frame";
+    EXPECT_NEAR(r["simulatedSeconds"].get<double>(), 109.0 / 3.0, 1e-4);
+}
+
 TEST_F(RunTest, ALevelFilePlaysAndItsDataShows) {
     const auto file = dir.path() / "level.json";
     std::ofstream(file) << R"({"objects": [{"name": "GameManager",
@@ -220,6 +234,13 @@ TEST_F(RunTest, ALevelFilePlaysAndItsDataShows) {
 TEST_F(RunTest, AutoplayTapsStart) {
     ASSERT_EQ(run(options({"--autoplay", "--seconds", "1"})), 0) << err.str();
     EXPECT_EQ(report()["singletons"]["GameManager"]["state"], "Playing");
+}
+
+std::vector<json> events(const json& report, const std::string& kind) {
+    std::vector<json> out;
+    for (const json& e : report["events"])
+        if (e["kind"] == kind) out.push_back(e);
+    return out;
 }
 
 // The program as a person starts it.
@@ -260,6 +281,42 @@ TEST_F(RunTest, TheProgramPlaysHeadlessAndReports) {
     ASSERT_EQ(q.status, 0) << q.err;
     EXPECT_NE(q.err.find("hookrun: no display found; playing headless"), std::string::npos) << q.err;
     EXPECT_EQ(json::parse(q.out)["frames"], 4);
+}
+
+// A build index of the shipped scene list becomes the saved level before the first frame, so the
+// interface plays that level and not the saved one.
+TEST_F(RunTest, TheProgramPlaysTheBuildIndexItIsGiven) {
+    const std::string save = "--data-dir '" + (dir.path() / "save").string() + "'";
+    const Process p = start("--headless --frames 3 --level 1 " + save, dir);
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_NE(p.err.find("hookrun: --level 1: the saved level (\"lastPlayedLevel\") is now 1\n"), std::string::npos)
+        << p.err;
+    const json r = json::parse(p.out);
+    EXPECT_EQ(r["scene"]["buildIndex"], 1);
+    EXPECT_EQ(r["preferences"]["lastPlayedLevel"], 1);
+    EXPECT_TRUE(events(r, "levelLoad").empty()) << "no load of another saved level";
+
+    const Process q = start("--headless --frames 3 --level 999999999999 " + save, dir);
+    EXPECT_EQ(q.status, 2);
+    EXPECT_EQ(q.out, "");
+    EXPECT_EQ(q.err.rfind("hookrun: --level 999999999999: build index out of range; the scene list has ", 0), 0u)
+        << q.err;
+}
+
+// At one frame a second every frame's delta is capped at 1/3 s; the bot still plays a shipped level
+// through Win to its saved prize.
+TEST_F(RunTest, TheProgramPlaysAShippedLevelToItsSavedPrizeAtOneFramePerSecond) {
+    const Process p = start("--headless --autoplay --fps 1 --seconds 900 --level 1 --data-dir '" +
+                                (dir.path() / "save").string() + "'",
+                            dir);
+    ASSERT_EQ(p.status, 0) << p.err;
+    const json r = json::parse(p.out);
+    ASSERT_EQ(r["singletons"]["GameManager"]["state"], "Win");
+    const auto prize = events(r, "prize");
+    ASSERT_EQ(prize.size(), 1u);
+    EXPECT_GT(prize[0]["data"]["saved"].get<int>(), 0);
+    EXPECT_EQ(r["preferences"]["money"], prize[0]["data"]["saved"]);
+    EXPECT_LT(r["frames"].get<int>(), 900) << "the run ends after the prize, not at its length";
 }
 
 TEST_F(RunTest, TheProgramRefusesALevelItCannotLoad) {
