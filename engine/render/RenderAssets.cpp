@@ -39,8 +39,9 @@ void optional(const nlohmann::json& def, const char* key, T& out, const std::str
     FieldCodec<T>::read(*it, out, prefixed);
 }
 
+// `t`'s own wrap is the default when the definition gives none.
 bool readWrapFilter(const nlohmann::json& def, Texture& t, const std::string& what, SceneReader& r) {
-    std::string wrap = "repeat", filter = "linear";
+    std::string wrap = t.wrap == TextureWrap::Repeat ? "repeat" : "clamp", filter = "linear";
     optional(def, "wrap", wrap, what, r);
     optional(def, "filter", filter, what, r);
     bool ok = true;
@@ -78,6 +79,21 @@ TexturePtr pattern(const nlohmann::json& p, const char* countKey, const std::str
     return make(size, count, a, b);
 }
 
+// The picture of a "file" field: a PNG inside the asset folder. Messages name the field and the file.
+TexturePtr pngFile(const nlohmann::json& file, const std::string& what, SceneReader& r) {
+    PrefixedFieldReader prefixed(r, what + " field \"file\"");
+    if (!file.is_string()) {
+        prefixed.fail("a path of a PNG file inside the asset folder", file);
+        return nullptr;
+    }
+    const std::optional<std::filesystem::path> path = r.resolvePath(file);
+    if (!path) return nullptr;  // resolvePath reported why
+    std::string error;
+    TexturePtr t = loadTexture(path->string(), error);
+    if (!t) r.failText(what + " field \"file\": a readable PNG file", error);
+    return t;
+}
+
 }  // namespace
 
 TexturePtr loadTextureAsset(const std::string& name, const nlohmann::json& def, SceneReader& r) {
@@ -92,14 +108,7 @@ TexturePtr loadTextureAsset(const std::string& name, const nlohmann::json& def, 
     }
     TexturePtr t;
     if (def.contains("file")) {
-        const std::optional<std::filesystem::path> path = r.resolvePath(def["file"]);
-        if (!path) return nullptr;  // resolvePath reported why
-        std::string error;
-        t = loadTexture(path->string(), error);
-        if (!t) {
-            r.failText(what + ": a readable PNG file", error);
-            return nullptr;
-        }
+        t = pngFile(def["file"], what, r);
     } else if (def.contains("solid")) {
         glm::vec4 c{1.0f};
         if (!FieldCodec<glm::vec4>::parse(def["solid"], c)) {
@@ -113,6 +122,21 @@ TexturePtr loadTextureAsset(const std::string& name, const nlohmann::json& def, 
         t = pattern(def["stripes"], "bands", what + " stripes", r, makeStripeTexture);
     }
     if (!t || !readWrapFilter(def, *t, what, r)) return nullptr;
+    t->name = name;
+    return t;
+}
+
+TexturePtr loadSpriteAsset(const std::string& name, const nlohmann::json& def, SceneReader& r) {
+    const std::string what = "sprite \"" + name + "\"";
+    if (!onlyKnownFields(def, {"file", "wrap", "filter"}, what, r)) return nullptr;
+    if (!def.contains("file")) {
+        r.failText(what + ": a \"file\" field naming a PNG file", "none");
+        return nullptr;
+    }
+    TexturePtr t = pngFile(def["file"], what, r);
+    if (!t) return nullptr;
+    t->wrap = TextureWrap::Clamp;  // a sprite stands alone unless it is meant to tile
+    if (!readWrapFilter(def, *t, what, r)) return nullptr;
     t->name = name;
     return t;
 }
@@ -193,6 +217,7 @@ void registerRenderAssetKinds() {
     AssetKinds::global().add<Texture>("texture", loadTextureAsset);
     AssetKinds::global().add<Mesh>("mesh", loadMeshAsset);
     AssetKinds::global().add<Material>("material", loadMaterialAsset);
+    AssetKinds::global().add<Texture>("sprite", loadSpriteAsset);
 }
 
 }  // namespace engine

@@ -22,25 +22,33 @@ void main() {
 }
 )";
 
-// uMode: 0 flat, 1 disc with a soft one-pixel edge, 2 text (the texture's alpha, tinted).
+// uMode: 0 flat, 1 disc with a soft one-pixel edge, 2 text (the texture's alpha, tinted), 3 picture
+// (premultiplied texels, tinted; uUv is the shown part's offset and scale, picture y up).
 const char* const kFragment = R"(#version 300 es
 precision mediump float;
 uniform vec4 uColor;
 uniform int uMode;
 uniform sampler2D uTexture;
+uniform vec4 uUv;
 in vec2 vUv;
 out vec4 fragColor;
 void main() {
     float a = uColor.a;
+    vec3 rgb = uColor.rgb;
     if (uMode == 1) {
         float d = length(vUv * 2.0 - 1.0);
         float edge = max(fwidth(d), 1e-4);
         a *= 1.0 - smoothstep(1.0 - edge, 1.0, d);
     } else if (uMode == 2) {
         a *= texture(uTexture, vUv).a;
+    } else if (uMode == 3) {
+        vec2 uv = uUv.xy + vec2(vUv.x, 1.0 - vUv.y) * uUv.zw;
+        vec4 t = texture(uTexture, vec2(uv.x, 1.0 - uv.y));
+        rgb *= t.rgb / max(t.a, 1e-4);
+        a *= t.a;
     }
     if (a <= 0.0) discard;
-    fragColor = vec4(uColor.rgb, a);
+    fragColor = vec4(rgb, a);
 }
 )";
 
@@ -59,6 +67,7 @@ std::unique_ptr<ScreenRenderer> ScreenRenderer::create(std::string& error) {
     r->uColor_ = glGetUniformLocation(r->program_, "uColor");
     r->uMode_ = glGetUniformLocation(r->program_, "uMode");
     r->uTexture_ = glGetUniformLocation(r->program_, "uTexture");
+    r->uUv_ = glGetUniformLocation(r->program_, "uUv");
     glGenVertexArrays(1, &r->vao_);
     return r;
 }
@@ -66,6 +75,8 @@ std::unique_ptr<ScreenRenderer> ScreenRenderer::create(std::string& error) {
 ScreenRenderer::~ScreenRenderer() {
     for (auto& [text, g] : texts_)
         if (g.id) glDeleteTextures(1, &g.id);
+    for (auto& [asset, p] : pictures_)
+        if (p.id) glDeleteTextures(1, &p.id);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (program_) glDeleteProgram(program_);
 }
@@ -101,6 +112,35 @@ const ScreenRenderer::GpuText* ScreenRenderer::textFor(const std::string& text) 
     return it->second.id ? &it->second : nullptr;
 }
 
+uint32_t ScreenRenderer::pictureFor(const std::shared_ptr<const Texture>& picture) {
+    const Image& image = picture->image;
+    if (image.empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) return 0;
+    GpuPicture& g = pictures_[picture->id()];
+    g.lastUsed = frame_;
+    if (g.id && g.version == picture->version()) return g.id;
+    // Premultiplied texels filter without dark fringes where a picture's edge meets its clear pixels.
+    std::vector<uint8_t> texels(image.rgba.size());
+    for (size_t i = 0; i < texels.size(); i += 4) {
+        const unsigned a = image.rgba[i + 3];
+        for (size_t c = 0; c < 3; ++c) texels[i + c] = static_cast<uint8_t>((image.rgba[i + c] * a + 127) / 255);
+        texels[i + 3] = static_cast<uint8_t>(a);
+    }
+    if (!g.id) glGenTextures(1, &g.id);
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    const bool nearest = picture->filter == TextureFilter::Nearest;
+    if (!nearest) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nearest ? GL_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+    const GLint wrap = picture->wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    g.version = picture->version();
+    g.source = picture;
+    return g.id;
+}
+
 float ScreenRenderer::textWidth(const std::string& text, float height) {
     const GpuText* g = text.empty() ? nullptr : textFor(text);
     if (!g || g->height <= 0) return 0.0f;
@@ -112,6 +152,11 @@ void ScreenRenderer::sweep() {
     const uint64_t oldest = frame_ - kTextLifetimeFrames;
     std::erase_if(texts_, [oldest](auto& entry) {
         if (entry.second.lastUsed >= oldest) return false;
+        if (entry.second.id) glDeleteTextures(1, &entry.second.id);
+        return true;
+    });
+    std::erase_if(pictures_, [oldest](auto& entry) {
+        if (entry.second.lastUsed >= oldest && !entry.second.source.expired()) return false;
         if (entry.second.id) glDeleteTextures(1, &entry.second.id);
         return true;
     });
@@ -143,6 +188,12 @@ int ScreenRenderer::draw(const ScreenDrawList& list, RenderTarget& target) {
                 size.x = size.y * static_cast<float>(g->width) / static_cast<float>(g->height);
                 glBindTexture(GL_TEXTURE_2D, g->id);
                 mode = 2;
+            } else if (item.shape == ScreenShape::Picture) {
+                const uint32_t id = item.picture ? pictureFor(item.picture) : 0;
+                if (!id) continue;
+                glBindTexture(GL_TEXTURE_2D, id);
+                glUniform4f(uUv_, item.uvOffset.x, item.uvOffset.y, item.uvScale.x, item.uvScale.y);
+                mode = 3;
             }
             if (size.x <= 0.0f || size.y <= 0.0f) continue;
             const glm::vec2 lo = item.centre - size * 0.5f, hi = item.centre + size * 0.5f;

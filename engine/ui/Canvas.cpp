@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/scene/AssetKinds.h"
 
 namespace engine::ui {
 
@@ -71,6 +72,16 @@ bool usable(const Component* c) { return c && c->enabled(); }
 
 glm::vec4 dimmed(glm::vec4 c) { return {glm::vec3(c) * kDimmed, c.w}; }
 
+ScreenItem flat(ScreenShape shape, glm::vec2 centre, glm::vec2 size, glm::vec4 colour, std::string text = {}) {
+    ScreenItem item;
+    item.shape = shape;
+    item.centre = centre;
+    item.size = size;
+    item.color = colour;
+    item.text = std::move(text);
+    return item;
+}
+
 // Line height that keeps `text` inside `width` pixels, by a rough glyph width.
 float fitting(const std::string& text, float height, float width) {
     const float n = static_cast<float>(std::max<size_t>(1, text.size()));
@@ -87,7 +98,14 @@ float canvasScaleFactor(const CanvasScaler& scaler, glm::vec2 screen) {
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
-SpriteStyle spriteStyle(const std::string& sprite) {
+std::shared_ptr<const Texture> findSprite(const Scene& scene, const std::string& name) {
+    const SceneAssets* assets = scene.findSystem<SceneAssets>();
+    return assets && !name.empty() ? assets->get<Texture>("sprite", name) : nullptr;
+}
+
+namespace {
+
+const std::map<std::string, SpriteStyle>& builtInLooks() {
     using S = ScreenShape;
     const glm::vec4 white{1.0f}, dark{0.12f, 0.12f, 0.16f, 1.0f};
     static const std::map<std::string, SpriteStyle> styles = {
@@ -122,10 +140,18 @@ SpriteStyle spriteStyle(const std::string& sprite) {
         {"emojiSad2", {S::Disc, {0.40f, 0.60f, 1.0f, 1.0f}, "", white}},
         {"transitionCircle", {S::Disc, {0.05f, 0.05f, 0.08f, 1.0f}, "", white}},
     };
+    return styles;
+}
+
+}  // namespace
+
+bool hasBuiltInLook(const std::string& sprite) { return builtInLooks().count(sprite) > 0; }
+
+SpriteStyle spriteStyle(const std::string& sprite) {
     if (sprite.empty()) return {};
-    const auto it = styles.find(sprite);
-    if (it != styles.end()) return it->second;
-    return {S::Rect, {0.9f, 0.9f, 0.9f, 1.0f}, "", white};
+    const auto it = builtInLooks().find(sprite);
+    if (it != builtInLooks().end()) return it->second;
+    return {ScreenShape::Rect, {0.9f, 0.9f, 0.9f, 1.0f}, "", glm::vec4(1.0f)};
 }
 
 void collectScreen(Scene& scene, glm::vec2 screen, ScreenDrawList& out) {
@@ -133,34 +159,42 @@ void collectScreen(Scene& scene, glm::vec2 screen, ScreenDrawList& out) {
         const Button* button = o.getComponent<Button>();
         const bool dim = usable(button) && !button->interactable;
         const Image* image = o.getComponent<Image>();
-        if (usable(image)) {
+        std::shared_ptr<const Texture> picture = usable(image) ? findSprite(scene, image->sprite) : nullptr;
+        if (picture) {
+            const glm::vec4 colour = dim ? dimmed(image->color) : image->color;
+            ScreenItem item = flat(ScreenShape::Picture, p.centre, p.size, colour);
+            item.picture = std::move(picture);
+            item.uvOffset = image->uvOffset;
+            item.uvScale = image->uvScale;
+            out.items.push_back(std::move(item));
+        } else if (usable(image)) {
             const SpriteStyle style = spriteStyle(image->sprite);
             const glm::vec4 colour = style.color * image->color;
-            out.items.push_back({style.shape, p.centre, p.size, dim ? dimmed(colour) : colour, {}});
+            out.items.push_back(flat(style.shape, p.centre, p.size, dim ? dimmed(colour) : colour));
             if (std::strlen(style.caption) > 0) {
                 const std::string caption = style.caption;
                 const float h = fitting(caption, std::min(p.size.y * kCaptionHeight, kCaptionMaxUnits * scale), p.size.x);
                 const glm::vec4 c = style.captionColor * glm::vec4(1.0f, 1.0f, 1.0f, image->color.w);
-                out.items.push_back({ScreenShape::Text, p.centre, {0.0f, h}, dim ? dimmed(c) : c, caption});
+                out.items.push_back(flat(ScreenShape::Text, p.centre, {0.0f, h}, dim ? dimmed(c) : c, caption));
             }
         }
         // A slider's bar runs along its rectangle; without one it has no length to show.
         const Slider* slider = o.getComponent<Slider>();
         if (usable(slider) && ownRect) {
-            if (!usable(image)) out.items.push_back({ScreenShape::Rect, p.centre, p.size, kSliderTrack, {}});
+            if (!usable(image)) out.items.push_back(flat(ScreenShape::Rect, p.centre, p.size, kSliderTrack));
             const float span = slider->maxValue - slider->minValue;
             const float t = span > 0.0f ? std::clamp((slider->value() - slider->minValue) / span, 0.0f, 1.0f) : 0.0f;
             const float w = p.size.x * t;
             if (w > 0.0f)
-                out.items.push_back({ScreenShape::Rect, {p.centre.x - p.size.x * 0.5f + w * 0.5f, p.centre.y},
-                                     {w, p.size.y}, kSliderFill, {}});
+                out.items.push_back(flat(ScreenShape::Rect, {p.centre.x - p.size.x * 0.5f + w * 0.5f, p.centre.y},
+                                     {w, p.size.y}, kSliderFill));
         }
         const Text* text = o.getComponent<Text>();
         if (usable(text) && !text->text.empty()) {
             float h = p.size.y * kTextHeight;
             if (ownRect) h = fitting(text->text, h, p.size.x);
-            out.items.push_back({ScreenShape::Text, p.centre, {0.0f, h}, dim ? dimmed(text->color) : text->color,
-                                 text->text});
+            out.items.push_back(flat(ScreenShape::Text, p.centre, {0.0f, h}, dim ? dimmed(text->color) : text->color,
+                                 text->text));
         }
     });
 }

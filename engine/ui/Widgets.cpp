@@ -5,6 +5,8 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/ui/Canvas.h"
 
 namespace engine::ui {
 
@@ -38,7 +40,33 @@ void Slider::registerType() {
 }
 
 void Image::registerType() {
-    ComponentRegistry::global().add<Image>("Image").field("sprite", &Image::sprite).field("color", &Image::color);
+    ComponentRegistry::global()
+        .add<Image>("Image")
+        .field("sprite", &Image::sprite)
+        .field("color", &Image::color)
+        .field("uvOffset", &Image::uvOffset)
+        .field("uvScale", &Image::uvScale)
+        .validate(&Image::validate);
+}
+
+std::vector<std::pair<std::string, std::string>> Image::validate(const Image& image) {
+    std::vector<std::pair<std::string, std::string>> problems;
+    if (image.sprite.empty() || !image.object() || !image.gameObject().scene()) return problems;
+    if (findSprite(*image.gameObject().scene(), image.sprite) || hasBuiltInLook(image.sprite)) return problems;
+    problems.emplace_back("sprite", "names no sprite: the scene's assets hold no sprite \"" + image.sprite +
+                                        "\" (declare it under \"assets\": {\"sprite\": {...}} with its PNG file)");
+    return problems;
+}
+
+void ImageScroll::Update() {
+    Image* image = gameObject().getComponent<Image>();
+    if (!image) return;
+    // Kept within one repeat, so that a long run loses no precision.
+    image->uvOffset = glm::fract(image->uvOffset + speed * Time::deltaTime());
+}
+
+void ImageScroll::registerType() {
+    ComponentRegistry::global().add<ImageScroll>("ImageScroll").field("speed", &ImageScroll::speed);
 }
 
 void Text::registerType() {
@@ -123,6 +151,7 @@ void CanvasScaler::registerType() {
 void registerUiComponents() {
     Slider::registerType();
     Image::registerType();
+    ImageScroll::registerType();
     Text::registerType();
     RectTransform::registerType();
     Button::registerType();

@@ -42,12 +42,30 @@ private:
     std::vector<Listener> listeners_;
 };
 
-// A picture: a sprite (by name) tinted by a colour. The component's own enable switch shows or hides it.
+// A picture: a sprite (the name of one of the scene's "sprite" assets, a PNG file) stretched over the
+// object's rectangle and tinted by a colour; with no sprite, a flat rectangle of the colour. The
+// component's own enable switch shows or hides it. uvOffset and uvScale pick the part of the sprite
+// that is shown, in sprite coordinates from (0, 0) bottom-left to (1, 1) top-right (a tiling sprite
+// with a scale above 1 repeats).
 class Image : public Component {
 public:
     std::string sprite;
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
+    glm::vec2 uvOffset{0.0f, 0.0f};
+    glm::vec2 uvScale{1.0f, 1.0f};
 
+    static void registerType();
+    // Problems of an image's level data, as (field, message): a sprite that the scene does not hold.
+    static std::vector<std::pair<std::string, std::string>> validate(const Image& image);
+};
+
+// Moves the shown part of the Image on its object by `speed` (sprite units per scaled second), so a
+// tiling sprite scrolls: confetti falling, a belt running. Stops with the time scale.
+class ImageScroll : public Component {
+public:
+    glm::vec2 speed{0.0f, 0.0f};
+
+    void Update() override;
     static void registerType();
 };
 

@@ -4,6 +4,8 @@
 
 #include "engine/render/RenderTarget.h"
 #include "engine/render/ScreenOverlay.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/AssetKinds.h"
 #include "engine/ui/Canvas.h"
 #include "tests/engine/render/OffscreenGl.h"
 #include "tests/engine/ui/UiSceneFixture.h"
@@ -89,6 +91,53 @@ TEST_F(CanvasDrawTest, TextAndSliderBarsAreDrawn) {
     const glm::ivec4 filled = pixelAt(img, 30, 195), empty = pixelAt(img, 70, 195);
     EXPECT_GT(filled.x, 200) << "the left half is filled";
     EXPECT_LT(empty.x, 60) << "the right half shows the dark track";
+}
+
+// A 2 x 2 picture: red top-left, green top-right, blue bottom-left, clear bottom-right.
+engine::TexturePtr quadrants() {
+    auto t = std::make_shared<engine::Texture>();
+    t->name = "quad";
+    t->image = engine::Image(2, 2);
+    const uint8_t texels[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 0}};
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 4; ++c) t->image.pixel(i % 2, i / 2)[c] = texels[i][c];
+    t->filter = engine::TextureFilter::Nearest;
+    t->wrap = engine::TextureWrap::Clamp;
+    return t;
+}
+
+TEST_F(CanvasDrawTest, SpritesAreDrawnUprightTintedAndScrolled) {
+    ASSERT_OFFSCREEN_GL();
+    engine::TexturePtr quad = quadrants();
+    auto tiled = std::make_shared<engine::Texture>(*quad);
+    tiled->wrap = engine::TextureWrap::Repeat;
+    auto& assets = scene().system<engine::SceneAssets>();
+    assets.put("sprite", "quad", typeid(engine::Texture), quad);
+    assets.put("sprite", "tiled", typeid(engine::Texture), tiled);
+    GameObject& ui = canvas();
+    image(widget("Plain", ui, {-50.0f, 100.0f}, {80.0f, 80.0f}), glm::vec4(1.0f), "quad");  // pixels 5..45 x 30..70
+    image(widget("Tinted", ui, {50.0f, 100.0f}, {80.0f, 80.0f}), {1.0f, 1.0f, 1.0f, 0.5f}, "quad");  // 55..95
+    int presses = 0;
+    GameObject& off = widget("Off", ui, {-50.0f, -100.0f}, {80.0f, 80.0f});  // pixels 5..45 x 130..170
+    image(off, glm::vec4(1.0f), "quad");
+    button(off, presses).interactable = false;
+    // Half a repeat to the right and up: the clear quarter comes to the top-left.
+    engine::ui::Image& scrolled = image(widget("Scrolled", ui, {50.0f, -100.0f}, {80.0f, 80.0f}), glm::vec4(1.0f), "tiled");
+    scrolled.uvOffset = {0.5f, 0.5f};
+
+    const engine::Image img = draw();
+    ASSERT_FALSE(img.empty());
+    EXPECT_EQ(pixelAt(img, 15, 40), glm::ivec4(255, 0, 0, 255)) << "top-left quarter, upright";
+    EXPECT_EQ(pixelAt(img, 35, 40), glm::ivec4(0, 255, 0, 255));
+    EXPECT_EQ(pixelAt(img, 15, 60), glm::ivec4(0, 0, 255, 255));
+    EXPECT_EQ(pixelAt(img, 35, 60), glm::ivec4(0, 0, 0, 255)) << "the clear quarter shows what lies below";
+    EXPECT_NEAR(pixelAt(img, 65, 40).x, 128, 2) << "half-transparent tint";
+    EXPECT_NEAR(pixelAt(img, 15, 140).x, 128, 2) << "a button that cannot be pressed is dimmed";
+    EXPECT_EQ(pixelAt(img, 15, 140).y, 0);
+    EXPECT_EQ(pixelAt(img, 65, 140), glm::ivec4(0, 0, 0, 255)) << "scrolled: the clear quarter at the top-left";
+    EXPECT_EQ(pixelAt(img, 85, 140), glm::ivec4(0, 0, 255, 255));
+    EXPECT_EQ(pixelAt(img, 65, 160), glm::ivec4(0, 255, 0, 255));
+    EXPECT_EQ(pixelAt(img, 85, 160), glm::ivec4(255, 0, 0, 255));
 }
 
 }  // namespace
