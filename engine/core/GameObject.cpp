@@ -100,7 +100,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
     else targetScene->roots_.push_back(std::move(self));
 
     if (worldPositionStays) {
-        localPosition_ = Vec3(glm::inverse(parentMatrix()) * Vec4(worldPos, 1.0f));
+        localPosition_ = parent_ ? Vec3(parent_->worldToLocalMatrix() * Vec4(worldPos, 1.0f)) : worldPos;
         const Quat parentRot = parent_ ? parent_->rotation() : identityRotation();
         localRotation_ = glm::normalize(glm::inverse(parentRot) * worldRot);
         const Vec3 parentScale = parent_ ? parent_->lossyScale() : Vec3(1.0f);
@@ -117,6 +117,7 @@ GameObject* GameObject::addChild(std::unique_ptr<GameObject> child) {
     if (scene_) return scene_->adopt(std::move(child), this);
     GameObject* raw = child.get();
     raw->parent_ = this;
+    raw->invalidateWorld();
     children_.push_back(std::move(child));
     return raw;
 }
@@ -152,7 +153,13 @@ std::string GameObject::path() const {
 
 // ---- transform
 
+void GameObject::invalidateWorld() {
+    worldValid_ = 0;
+    for (const auto& ch : children_) ch->invalidateWorld();
+}
+
 void GameObject::transformChanged() {
+    worldValid_ = 0;
     for (const auto& c : components_)
         if (c->wantsTransformEvents_) c->OnTransformChanged();
     for (const auto& ch : children_) ch->transformChanged();
@@ -171,12 +178,22 @@ void GameObject::setLocalScale(Vec3 s) {
     transformChanged();
 }
 
-Mat4 GameObject::parentMatrix() const { return parent_ ? parent_->localToWorldMatrix() : Mat4(1.0f); }
-
 Mat4 GameObject::localToWorldMatrix() const {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_);
-    local = glm::scale(local, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    if (!(worldValid_ & kWorldMatrix)) {
+        Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_);
+        local = glm::scale(local, localScale_);
+        worldMatrix_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        worldValid_ |= kWorldMatrix;
+    }
+    return worldMatrix_;
+}
+
+Mat4 GameObject::worldToLocalMatrix() const {
+    if (!(worldValid_ & kWorldInverse)) {
+        worldInverse_ = glm::inverse(localToWorldMatrix());
+        worldValid_ |= kWorldInverse;
+    }
+    return worldInverse_;
 }
 
 Vec3 GameObject::position() const {
@@ -185,13 +202,25 @@ Vec3 GameObject::position() const {
 }
 
 Quat GameObject::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!parent_) return localRotation_;
+    if (!(worldValid_ & kWorldRotation)) {
+        worldRotation_ = parent_->rotation() * localRotation_;
+        worldValid_ |= kWorldRotation;
+    }
+    return worldRotation_;
 }
 
-Vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 GameObject::lossyScale() const {
+    if (!parent_) return localScale_;
+    if (!(worldValid_ & kWorldScale)) {
+        worldScale_ = parent_->lossyScale() * localScale_;
+        worldValid_ |= kWorldScale;
+    }
+    return worldScale_;
+}
 
 void GameObject::setPosition(Vec3 p) {
-    localPosition_ = parent_ ? Vec3(glm::inverse(parentMatrix()) * Vec4(p, 1.0f)) : p;
+    localPosition_ = parent_ ? Vec3(parent_->worldToLocalMatrix() * Vec4(p, 1.0f)) : p;
     transformChanged();
 }
 
@@ -202,9 +231,7 @@ void GameObject::setRotation(Quat q) {
 
 Vec3 GameObject::transformPoint(Vec3 local) const { return Vec3(localToWorldMatrix() * Vec4(local, 1.0f)); }
 
-Vec3 GameObject::inverseTransformPoint(Vec3 world) const {
-    return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1.0f));
-}
+Vec3 GameObject::inverseTransformPoint(Vec3 world) const { return Vec3(worldToLocalMatrix() * Vec4(world, 1.0f)); }
 
 void GameObject::translate(Vec3 delta, Space space) {
     if (space == Space::Self) delta = rotation() * delta;

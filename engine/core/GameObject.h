@@ -72,7 +72,7 @@ public:
     void setRotation(Quat q);
     void setEulerAngles(Vec3 degrees) { setRotation(eulerToQuat(degrees)); }
     Mat4 localToWorldMatrix() const;
-    Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    Mat4 worldToLocalMatrix() const;
     Vec3 forward() const { return rotation() * kForward; }
     Vec3 up() const { return rotation() * kUp; }
     Vec3 right() const { return rotation() * kRight; }
@@ -118,7 +118,9 @@ private:
     // wakeComponents over the active part of the subtree, for the end of a scene load.
     void wakeTree();
     void transformChanged();
-    Mat4 parentMatrix() const;
+    // Forgets the cached world pose of this object and its subtree (a move up the chain or a new
+    // parent); transformChanged does it on the way.
+    void invalidateWorld();
     void collectComponents(std::vector<Component*>& out, bool includeInactive) const;
 
     std::string name_;
@@ -137,6 +139,16 @@ private:
     Vec3 localPosition_{0.0f};
     Quat localRotation_ = identityRotation();
     Vec3 localScale_{1.0f};
+
+    // World pose, computed on first use after a change and kept until this object or one of its
+    // ancestors moves (transformChanged clears the bits down the subtree). Each is the exact value
+    // that the walk up the parent chain gives.
+    enum : uint8_t { kWorldMatrix = 1, kWorldInverse = 2, kWorldRotation = 4, kWorldScale = 8 };
+    mutable uint8_t worldValid_ = 0;
+    mutable Mat4 worldMatrix_{1.0f};
+    mutable Mat4 worldInverse_{1.0f};
+    mutable Quat worldRotation_ = identityRotation();
+    mutable Vec3 worldScale_{1.0f};
 };
 
 // ---- template definitions

@@ -39,11 +39,15 @@ GameObject* Scene::adopt(std::unique_ptr<GameObject> root, GameObject* parent) {
     raw->parent_ = parent;
     if (parent) parent->children_.push_back(std::move(root));
     else roots_.push_back(std::move(root));
-    std::function<void(GameObject&)> assign = [&](GameObject& o) {
-        o.scene_ = this;
-        for (auto& ch : o.children_) assign(*ch);
+    struct Assign {
+        Scene* scene;
+        void operator()(GameObject& o) const {
+            o.scene_ = scene;
+            o.worldValid_ = 0;  // a new parent up the chain
+            for (auto& ch : o.children_) (*this)(*ch);
+        }
     };
-    assign(*raw);
+    Assign{this}(*raw);
     raw->updateActiveInHierarchy(parent ? parent->activeInHierarchy_ : true);
     return raw;
 }

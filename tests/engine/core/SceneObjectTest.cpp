@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "CoreFixture.h"
 #include "engine/core/ComponentRegistry.h"
@@ -58,6 +60,56 @@ TEST_F(SceneObjects, WorldAndLocalPosesComposeDownTheTree) {
     expectNear(child->position(), {4, 3, 3});
     child->setPosition({0, 0, 0});
     expectNear(child->position(), {0, 0, 0});
+}
+
+// The world pose composed from the local ones up the chain, with nothing remembered.
+Mat4 composedMatrix(const GameObject& o) {
+    Mat4 local = glm::translate(Mat4(1.0f), o.localPosition()) * glm::mat4_cast(o.localRotation());
+    local = glm::scale(local, o.localScale());
+    return o.parent() ? composedMatrix(*o.parent()) * local : local;
+}
+
+TEST_F(SceneObjects, WorldPosesFollowEveryChangeUpTheChainAfterBeingRead) {
+    auto* root = scene().createObject("root");
+    auto* mid = scene().createObject("mid", root);
+    auto* leaf = scene().createObject("leaf", mid);
+    auto* other = scene().createObject("other");
+    other->setPosition({0, 0, 7});
+    other->setEulerAngles({0, 45, 0});
+    leaf->setLocalPosition({0, 1, 2});
+    mid->setLocalPosition({1, 0, 0});
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"root moved", [&] { root->setPosition({3, 0, 0}); }},
+        {"root turned", [&] { root->setEulerAngles({0, 90, 0}); }},
+        {"root scaled", [&] { root->setLocalScale({2, 1, 3}); }},
+        {"mid moved in world axes", [&] { mid->setPosition({-1, 4, 2}); }},
+        {"mid turned in world axes", [&] { mid->setRotation(eulerToQuat({30, 0, 10})); }},
+        {"mid under other, world pose kept", [&] { mid->setParent(other, true); }},
+        {"root under mid's new chain", [&] { root->setParent(leaf, false); }},
+        {"leaf to the roots", [&] { leaf->setParent(nullptr, true); }},
+    };
+    for (const Step& step : steps) {
+        // Reading every object fills whatever the transform remembers; the change must reach it.
+        for (GameObject* o : {root, mid, leaf, other}) (void)o->localToWorldMatrix(), (void)o->rotation();
+        step.change();
+        for (GameObject* o : {root, mid, leaf, other}) {
+            const Mat4 m = composedMatrix(*o);
+            EXPECT_EQ(o->localToWorldMatrix(), m) << step.what << ": " << o->path();
+            EXPECT_EQ(o->worldToLocalMatrix(), glm::inverse(m)) << step.what << ": " << o->path();
+            expectNear(o->position(), Vec3(m[3]));
+            const Vec3 probe(0.5f, -1.0f, 2.0f);
+            expectNear(o->inverseTransformPoint(o->transformPoint(probe)), probe);
+        }
+    }
+    // A clone of a read subtree starts from its own place, not its source's.
+    (void)other->position(), (void)mid->position();
+    GameObject* copy = scene().instantiate(*mid, Vec3(9, 9, 9), identityRotation());
+    EXPECT_EQ(copy->localToWorldMatrix(), composedMatrix(*copy));
+    for (const auto& ch : copy->children()) EXPECT_EQ(ch->localToWorldMatrix(), composedMatrix(*ch));
 }
 
 TEST_F(SceneObjects, EulerAnglesApplyZThenXThenY) {
