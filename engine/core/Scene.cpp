@@ -159,26 +159,6 @@ void Scene::destroy(Component* c) {
 
 // ---- lookups
 
-void Scene::visitActive(const std::function<bool(GameObject&)>& visit) const {
-    std::function<bool(GameObject&)> walk = [&](GameObject& o) {
-        if (!o.activeInHierarchy()) return true;
-        if (!visit(o)) return false;
-        for (size_t i = 0; i < o.childCount(); ++i)
-            if (!walk(*o.child(i))) return false;
-        return true;
-    };
-    for (size_t i = 0; i < roots_.size(); ++i)
-        if (!walk(*roots_[i])) return;
-}
-
-void Scene::visitAll(const std::function<void(GameObject&)>& visit) const {
-    std::function<void(GameObject&)> walk = [&](GameObject& o) {
-        visit(o);
-        for (size_t i = 0; i < o.childCount(); ++i) walk(*o.child(i));
-    };
-    for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
-}
-
 GameObject* Scene::findWithTag(const std::string& tag) const {
     GameObject* found = nullptr;
     visitActive([&](GameObject& o) {

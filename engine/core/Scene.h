@@ -81,10 +81,18 @@ public:
         });
         return out;
     }
-    // Depth-first over active objects in tree order; the visitor returns false to stop.
-    void visitActive(const std::function<bool(GameObject&)>& visit) const;
+    // Depth-first over active objects in tree order; the visitor returns false to stop. A template,
+    // so that a walk over a large scene calls the visitor directly rather than through std::function.
+    template <class Visit>
+    void visitActive(Visit&& visit) const {
+        for (size_t i = 0; i < roots_.size(); ++i)
+            if (!walkActive(*roots_[i], visit)) return;
+    }
     // Depth-first over every object, active or not.
-    void visitAll(const std::function<void(GameObject&)>& visit) const;
+    template <class Visit>
+    void visitAll(Visit&& visit) const {
+        for (size_t i = 0; i < roots_.size(); ++i) walkAll(*roots_[i], visit);
+    }
 
     // --- engine services attached to this scene, created on first use
     template <class T>
@@ -144,6 +152,19 @@ private:
     void file(const std::shared_ptr<RoutineState>& st);
     void teardown(GameObject& o);
     static void compact(std::vector<Component*>& list);
+    template <class Visit>
+    static bool walkActive(GameObject& o, Visit& visit) {
+        if (!o.activeInHierarchy()) return true;
+        if (!visit(o)) return false;
+        for (size_t i = 0; i < o.children_.size(); ++i)
+            if (!walkActive(*o.children_[i], visit)) return false;
+        return true;
+    }
+    template <class Visit>
+    static void walkAll(GameObject& o, Visit& visit) {
+        visit(o);
+        for (size_t i = 0; i < o.children_.size(); ++i) walkAll(*o.children_[i], visit);
+    }
     static std::unique_ptr<GameObject> cloneTree(const GameObject& src, CloneMap& map, std::vector<Component*>& made);
 
     std::string name_;
