@@ -90,7 +90,7 @@ TEST_F(LevelPlay, SecondLevelPlaysToWinThroughGatesStagesAndTheWall) {
     // Of the pair of gates side by side one only was taken.
     int pairTaken = 0;
     for (const json& e : events(r, "gate"))
-        if (e["data"]["what"] == "passed" && (e["data"]["gate"] == "Gates/RateGate" || e["data"]["gate"] == "Gates/RangeGateDown"))
+        if (e["data"]["what"] == "passed" && (e["data"]["gate"] == "Gates/RateGate1" || e["data"]["gate"] == "Gates/RangeGateDown1"))
             ++pairTaken;
     EXPECT_EQ(pairTaken, 1);
 

@@ -9,34 +9,20 @@
 
 #include "HookFixture.h"
 #include "engine/scene/SceneLoader.h"
+#include "tests/support/LevelJson.h"
 
 namespace hooktest {
 namespace {
 
 using nlohmann::json;
 
-json firstLevel() {
-    std::ifstream in(std::string(HOOKRUN_ASSET_DIR) + "/levels/level1.json");
-    return json::parse(in);
-}
+json firstLevel() { return testsupport::inlinedLevel(HOOKRUN_ASSET_DIR, "levels/level1.json"); }
 
-json& object(json& level, const std::string& name) {
-    for (json& o : level["objects"])
-        if (o.value("name", "") == name) return o;
-    throw std::runtime_error("no object " + name);
-}
+json& object(json& level, const std::string& name) { return testsupport::rootObject(level, name); }
 
-json& component(json& o, const std::string& type) {
-    for (json& c : o["components"])
-        if (c["type"] == type) return c;
-    throw std::runtime_error("no component " + type);
-}
+json& component(json& o, const std::string& type) { return testsupport::componentOf(o, type); }
 
-json& thrower(json& level) {
-    for (json& c : object(level, "Runner")["children"])
-        if (c["name"] == "Thrower") return c;
-    throw std::runtime_error("no thrower");
-}
+json& thrower(json& level) { return testsupport::templateObject(level, "Rig/Runner/Thrower"); }
 
 struct BadLevel {
     const char* what;
@@ -46,22 +32,18 @@ struct BadLevel {
 
 const BadLevel kBad[] = {
     {"no conveyor",
-     [](json& l) {
-         auto& objects = l["objects"];
-         for (size_t i = 0; i < objects.size(); ++i)
-             if (objects[i]["name"] == "MachineParent") objects.erase(i);
-     },
-     R"(object "Runner/Thrower", component Player, field "backMachine": no object is tagged "machine" (the conveyor); tag one, or set backMachine)"},
+     [](json& l) { testsupport::eraseRootObject(l, "MachineParent"); },
+     R"(object "Rig/Runner/Thrower", component Player, field "backMachine": no object is tagged "machine" (the conveyor); tag one, or set backMachine)"},
     {"unknown layer in a mask", [](json& l) { component(thrower(l), "Player")["hookableLayer"] = {"Hookabel"}; },
      R"(component Player, field "hookableLayer": expected a layer name of the scene or a layer number 0 to 31, found "Hookabel")"},
-    {"holder without bones", [](json& l) { component(thrower(l), "Player")["hookEnd"] = {{"ref", "CamTarget"}}; },
+    {"holder without bones", [](json& l) { component(thrower(l), "Player")["hookEnd"] = {{"ref", "Rig/CamTarget"}}; },
      R"(component Player, field "hookEnd": the holder needs SoftBones)"},
     {"copy template without popHookable",
      [](json& l) { component(thrower(l), "Player")["selectVoxelTemplate"] = {{"template", "sparkle"}}; },
      R"(field "selectVoxelTemplate": the selected copy needs popHookable, MeshRenderer and BoxCollider)"},
     // Without its unused child 2 the stage's hook head is child 2, not 3.
     {"stage without a hook head", [](json& l) { thrower(l)["children"][0]["children"][1]["children"].erase(2); },
-     R"(stage 'Runner/Thrower/HookParent/Stage1' needs children 0 arm, 1 rope segments, 2 (any), 3 hook head with its tip)"},
+     R"(stage 'Rig/Runner/Thrower/HookParent/Stage1' needs children 0 arm, 1 rope segments, 2 (any), 3 hook head with its tip)"},
     {"unknown block colour", [](json& l) { object(l, "StructureA")["blocks"]["palette"]["r"] = "rouge"; },
      R"(object "StructureA", component hookableObj, field "blocks.palette.r": expected a block colour (black, brown, cyan, ... purple1), found "rouge")"},
     {"no dump", [](json& l) { object(l, "Dump").erase("tag"); }, R"("dump")"},
@@ -70,7 +52,7 @@ const BadLevel kBad[] = {
          l["objects"].push_back({{"name", "Pickup"}, {"children", {{{"name", "Trigger"}, {"tag", "doubleHook"}}}}});
          component(thrower(l), "Player")["twoHookPlayer"] = nullptr;
      },
-     R"(object "Runner/Thrower", component Player, field "twoHookPlayer": the level has a double-hook pickup ('Pickup/Trigger'); twoHookPlayer must name the object with the TwoHookPlayer)"},
+     R"(object "Rig/Runner/Thrower", component Player, field "twoHookPlayer": the level has a double-hook pickup ('Pickup/Trigger'); twoHookPlayer must name the object with the TwoHookPlayer)"},
     {"pickup trigger without its pickup",
      [](json& l) { l["objects"].push_back({{"name", "Trigger"}, {"tag", "doubleHook"}}); },
      R"(object "Trigger": an object tagged "doubleHook" needs a parent (the pickup that its pass removes))"},

@@ -13,6 +13,7 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/scene/SceneList.h"
 #include "engine/scene/SceneLoader.h"
+#include "tests/support/LevelJson.h"
 
 namespace twohooktest {
 namespace {
@@ -21,28 +22,11 @@ using nlohmann::json;
 
 constexpr const char* kLevel = "levels/level3.json";
 
-json thirdLevel() {
-    std::ifstream in(std::string(HOOKRUN_ASSET_DIR) + "/" + kLevel);
-    return json::parse(in);
-}
+json thirdLevel() { return testsupport::inlinedLevel(HOOKRUN_ASSET_DIR, kLevel); }
 
-json& object(json& level, const std::string& name) {
-    for (json& o : level["objects"])
-        if (o.value("name", "") == name) return o;
-    throw std::runtime_error("no object " + name);
-}
+json& rig(json& level, const std::string& path) { return testsupport::templateObject(level, "Rig/" + path); }
 
-json& child(json& o, const std::string& name) {
-    for (json& c : o["children"])
-        if (c["name"] == name) return c;
-    throw std::runtime_error("no child " + name);
-}
-
-json& twoHooks(json& level) {
-    for (json& c : child(object(level, "Runner"), "TwoHooks")["components"])
-        if (c["type"] == "TwoHookPlayer") return c;
-    throw std::runtime_error("no TwoHookPlayer");
-}
+json& twoHooks(json& level) { return testsupport::componentOf(rig(level, "Runner/TwoHooks"), "TwoHookPlayer"); }
 
 engine::SceneLoadResult load(const json& level) {
     engine::SceneLoadOptions o;
@@ -58,31 +42,35 @@ struct BadLevel {
 };
 
 const BadLevel kBad[] = {
-    {"one holder for both hooks", [](json& l) { twoHooks(l)["hookEndL"] = {{"ref", "HookEndR"}}; },
-     R"(object "Runner/TwoHooks", component TwoHookPlayer, field "hookEndL": each hook needs its own holder; hookEndL is hookEndR)"},
-    {"holder without bones", [](json& l) { twoHooks(l)["hookEndR"] = {{"ref", "CamTarget"}}; },
+    {"one holder for both hooks", [](json& l) { twoHooks(l)["hookEndL"] = {{"ref", "Rig/HookEndR"}}; },
+     R"(object "Rig/Runner/TwoHooks", component TwoHookPlayer, field "hookEndL": each hook needs its own holder; hookEndL is hookEndR)"},
+    {"holder without bones", [](json& l) { twoHooks(l)["hookEndR"] = {{"ref", "Rig/CamTarget"}}; },
      R"(component TwoHookPlayer, field "hookEndR": the holder needs SoftBones)"},
-    {"a head outside the holder", [](json& l) { twoHooks(l)["ropeHookL"] = {{"ref", "Runner/TwoHooks/StartPointHookL"}}; },
+    {"a head outside the holder", [](json& l) { twoHooks(l)["ropeHookL"] = {{"ref", "Rig/Runner/TwoHooks/StartPointHookL"}}; },
      R"(component TwoHookPlayer, field "ropeHookL": the left head must rest under activeHook)"},
     {"an arm model without its left arm",
-     [](json& l) { child(child(child(object(l, "Runner"), "TwoHooks"), "ArmModels"), "Model2")["children"].erase(4); },
-     R"(arm model 'Runner/TwoHooks/ArmModels/Model2' needs an Animator on child 0 (right arm) and child 4 (left arm))"},
+     [](json& l) { rig(l, "Runner/TwoHooks/ArmModels/Model2")["children"].erase(4); },
+     R"(arm model 'Rig/Runner/TwoHooks/ArmModels/Model2' needs an Animator on child 0 (right arm) and child 4 (left arm))"},
     {"a head with two looks",
      [](json& l) {
-         json& head = child(child(child(object(l, "Runner"), "TwoHooks"), "ActiveHook"), "HeadR");
+         json& head = rig(l, "Runner/TwoHooks/ActiveHook/HeadR");
          head["children"].erase(1);
          head["children"].erase(1);
      },
-     R"(head 'Runner/TwoHooks/ActiveHook/HeadR' must hold one look per stage (children 0, 1, 2))"},
-    {"throw-back without a back point", [](json& l) { twoHooks(l)["backMachine"] = true; },
+     R"(head 'Rig/Runner/TwoHooks/ActiveHook/HeadR' must hold one look per stage (children 0, 1, 2))"},
+    {"throw-back without a back point",
+     [](json& l) {
+         twoHooks(l)["backMachine"] = true;
+         twoHooks(l)["backPoint"] = nullptr;
+     },
      R"(field "backPoint": a throw-back level needs the point the blocks fly to)"},
     {"no conveyor",
      [](json& l) {
-         auto& objects = l["objects"];
-         for (size_t i = 0; i < objects.size(); ++i)
-             if (objects[i]["name"] == "MachineParent") objects.erase(i);
+         testsupport::eraseRootObject(l, "MachineParent");
+         // The single thrower, inactive in this level, would be reported first: it throws back.
+         testsupport::componentOf(rig(l, "Runner/Thrower"), "Player")["backMachine"] = true;
      },
-     R"(object "Runner/TwoHooks", component TwoHookPlayer, field "backMachine": no object is tagged "machine" (the conveyor); tag one, or set backMachine)"},
+     R"(object "Rig/Runner/TwoHooks", component TwoHookPlayer, field "backMachine": no object is tagged "machine" (the conveyor); tag one, or set backMachine)"},
     {"an unknown layer", [](json& l) { twoHooks(l)["hookableLayer"] = {"Hookabel"}; },
      R"(component TwoHookPlayer, field "hookableLayer": expected a layer name of the scene or a layer number 0 to 31, found "Hookabel")"},
 };
