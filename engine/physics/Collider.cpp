@@ -49,17 +49,28 @@ ColliderWorldShape Collider::worldShape() const {
     return w;
 }
 
-void Collider::OnEnable() {
+void Collider::join(bool enabled) {
     ScenePhysics& p = scene().system<ScenePhysics>();
     physics_ = &p;
-    if (p.world().isValid(handle_)) {
-        p.push(*this);
-        p.world().setEnabled(handle_, true);
+    if (p.world().isValid(handle_)) return;
+    const GameObject& o = gameObject();
+    handle_ = p.world().createCollider(localShape(), ColliderPose{o.position(), o.rotation(), o.lossyScale()},
+                                       o.layer(), isTrigger_, this, enabled);
+    queued_ = false;
+}
+
+// A collider that starts switched off still gets its place in the world, so that a rigid body on the
+// object has something to move (and the collider joins in when it is switched on).
+void Collider::Awake() {
+    if (!enabled()) join(false);
+}
+
+void Collider::OnEnable() {
+    if (physics_ && physics_->world().isValid(handle_)) {
+        physics_->push(*this);
+        physics_->world().setEnabled(handle_, true);
     } else {
-        const GameObject& o = gameObject();
-        handle_ = p.world().createCollider(localShape(), ColliderPose{o.position(), o.rotation(), o.lossyScale()},
-                                           o.layer(), isTrigger_, this);
-        queued_ = false;
+        join(true);
     }
     if (Rigidbody* rb = gameObject().getComponent<Rigidbody>(); rb && rb->isActiveAndEnabled()) rb->link();
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Collider components: a box or a sphere on a scene object, registered in the scene's physics world
+// Collider components: a box or a sphere on a scene object, taking part in the scene's physics world
 // while the object is active and the component enabled (the component's own enable switch is the
-// collider's). The object's world pose and scale place the shape; `center` offsets it in the
+// collider's). It joins the world when its object first becomes active, switched off if the component
+// is: a rigid body on the object moves under the simulation either way. The object's world pose and scale place the shape; `center` offsets it in the
 // object's frame. Moving the object (or an ancestor) or changing its layer reaches the world before
 // the next physics step or query.
 #include "engine/core/Component.h"
@@ -40,6 +41,7 @@ public:
     ColliderWorldShape worldShape() const;
     virtual ColliderShape localShape() const = 0;
 
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
@@ -54,6 +56,8 @@ protected:
 private:
     friend class ScenePhysics;
     friend class Rigidbody;
+    // Registers the collider in the scene's world (enabled or not) unless it is there already.
+    void join(bool enabled);
 
     ScenePhysics* physics_ = nullptr;
     ColliderHandle handle_;

@@ -71,6 +71,9 @@ struct PhysicsWorld::Impl {
 
         // What the settings ask for; rebuild() makes the Bullet object match.
         bool isDynamic() const { return hasBody && !body.isKinematic; }
+        // In Bullet's tree: every enabled collider, and a dynamic body whose collider is off (it moves,
+        // but pairs, queries and contacts pass it by).
+        bool wantsAttach() const { return enabled || isDynamic(); }
         // The Bullet object as it is: a rigid body only while it was built dynamic.
         btRigidBody* rigid() const { return object ? btRigidBody::upcast(object.get()) : nullptr; }
     };
@@ -83,6 +86,7 @@ struct PhysicsWorld::Impl {
             const Slot& a = impl->slotOf(p0);
             const Slot& b = impl->slotOf(p1);
             if (a.trigger || b.trigger) return false;
+            if (!a.enabled || !b.enabled) return false;
             if (!a.isDynamic() && !b.isDynamic()) return false;
             return impl->collides(a.layer, b.layer);
         }
@@ -313,14 +317,13 @@ struct PhysicsWorld::Impl {
     // Switches the slot between static collider and dynamic body, keeping the pose.
     void rebuild(uint32_t i) {
         Slot& s = slots[i];
-        const bool wasAttached = s.attached;
         flushOne(i);
         detach(i);
         s.object.reset();
         removeFromDynamicList(i);
         if (s.isDynamic()) dynamicList.push_back(i);
         buildObject(i);
-        if (wasAttached) attach(i);
+        if (s.wantsAttach()) attach(i);
         markContactDirty(i);
     }
 
@@ -412,6 +415,7 @@ struct PhysicsWorld::Impl {
         for (uint32_t c : candidates) {
             if (c == i) continue;
             const Slot& o = slots[c];
+            if (!o.enabled) continue;
             if (!s.trigger && !o.trigger) continue;
             if (!collides(s.layer, o.layer)) continue;
             if (overlaps(s, o)) touching.push_back(c);
@@ -446,7 +450,7 @@ struct PhysicsWorld::Impl {
         bool process(const btBroadphaseProxy* proxy) override {
             const uint32_t i = impl->indexOf(proxy);
             const Slot& s = impl->slots[i];
-            if (((mask >> s.layer) & 1u) == 0) return true;
+            if (!s.enabled || ((mask >> s.layer) & 1u) == 0) return true;
             const std::optional<geom::RayHit> hit = s.shape.type == ShapeType::Box
                                                         ? geom::rayBox(origin, dir, maxDistance, s.box)
                                                         : geom::raySphere(origin, dir, maxDistance, s.sphere);
@@ -471,7 +475,7 @@ struct PhysicsWorld::Impl {
         bool any = false;
         for (uint32_t i : candidates) {
             const Slot& s = slots[i];
-            if (((mask >> s.layer) & 1u) == 0) continue;
+            if (!s.enabled || ((mask >> s.layer) & 1u) == 0) continue;
             const bool hit =
                 s.shape.type == ShapeType::Box ? geom::overlap(probe, s.box) : geom::overlap(probe, s.sphere);
             if (!hit) continue;
@@ -489,7 +493,7 @@ struct PhysicsWorld::Impl {
             Slot& s = slots[i];
             if (!s.alive || !s.contactDirty) continue;
             s.contactDirty = false;
-            if (!s.attached) continue;
+            if (!s.attached || !s.enabled) continue;
             checkContacts(i, enters);
         }
         contactDirtyList.clear();
@@ -502,7 +506,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>(gravity_)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 ColliderHandle PhysicsWorld::createCollider(const ColliderShape& shape, const ColliderPose& pose, int32_t layer,
-                                            bool isTrigger, void* userData) {
+                                            bool isTrigger, void* userData, bool enabled) {
     Impl& w = *impl_;
     uint32_t i;
     if (!w.freeSlots.empty()) {
@@ -523,8 +527,9 @@ ColliderHandle PhysicsWorld::createCollider(const ColliderShape& shape, const Co
     s.layer = (layer >= 0 && layer < kLayerCount) ? layer : 0;
     s.trigger = isTrigger;
     s.user = userData;
+    s.enabled = enabled;
     w.computeWorldShape(s);
-    w.attach(i);
+    if (s.wantsAttach()) w.attach(i);
     w.markContactDirty(i);
     ++liveCount_;
     return w.handleOf(i);
@@ -597,10 +602,13 @@ void PhysicsWorld::setEnabled(ColliderHandle h, bool enabled) {
     s->enabled = enabled;
     if (enabled) {
         w.flushOne(h.index);
+        // A body that moved while its collider was off is in the tree already: pair it afresh.
+        w.reattach(h.index);
         w.attach(h.index);
         w.markContactDirty(h.index);
     } else {
-        w.detach(h.index);
+        if (s->wantsAttach()) w.reattach(h.index);  // the moving body stays, its pairs go
+        else w.detach(h.index);
         w.unlinkAll(h.index);
     }
 }

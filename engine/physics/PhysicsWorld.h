@@ -88,10 +88,10 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     // ---- colliders
-    // `layer` must lie in 0..31 (0 is used otherwise). A new collider is enabled and visible to the
-    // next query at once.
+    // `layer` must lie in 0..31 (0 is used otherwise). A new enabled collider is visible to the next
+    // query at once; a disabled one waits for setEnabled.
     ColliderHandle createCollider(const ColliderShape& shape, const ColliderPose& pose, int32_t layer = 0,
-                                  bool isTrigger = false, void* userData = nullptr);
+                                  bool isTrigger = false, void* userData = nullptr, bool enabled = true);
     // Also drops the rigid body and every contact of the collider. Stale handles are ignored.
     void destroyCollider(ColliderHandle h);
     bool isValid(ColliderHandle h) const;
@@ -106,7 +106,8 @@ public:
     // False, and no change, for a layer outside 0..31.
     bool setLayer(ColliderHandle h, int32_t layer);
     int32_t layer(ColliderHandle h) const;
-    // A disabled collider takes part in nothing: no query, no contact, no collision.
+    // A disabled collider takes part in nothing: no query, no contact, no collision. A dynamic body
+    // on it still moves under gravity and impulses, through everything.
     void setEnabled(ColliderHandle h, bool enabled);
     bool isEnabled(ColliderHandle h) const;
     // A trigger reports contacts and is found by queries, but collides with nothing.

@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 
@@ -16,14 +17,25 @@ Collider* Rigidbody::collider() const { return linked() ? collider_ : nullptr; }
 void Rigidbody::link() {
     if (linked()) return;
     collider_ = nullptr;
-    for (Collider* c : gameObject().getComponents<Collider>()) {
-        if (!c->physics_ || !c->physics_->world().isValid(c->handle_)) continue;
-        collider_ = c;
-        // The body starts from where the object stands now, not where it stood at the last push.
-        c->physics_->push(*c);
-        c->physics_->world().addRigidBody(c->handle_, settings());
-        return;
+    // An enabled collider first; one that is switched off still carries the body (it moves, collides
+    // with nothing).
+    for (bool wantEnabled : {true, false}) {
+        for (Collider* c : gameObject().getComponents<Collider>()) {
+            if (!c->physics_ || !c->physics_->world().isValid(c->handle_)) continue;
+            if (c->physics_->world().isEnabled(c->handle_) != wantEnabled) continue;
+            collider_ = c;
+            // The body starts from where the object stands now, not where it stood at the last push.
+            c->physics_->push(*c);
+            c->physics_->world().addRigidBody(c->handle_, settings());
+            return;
+        }
     }
+}
+
+void Rigidbody::dropped(const char* what) const {
+    Log::error("Rigidbody on '" + gameObject().path() + "': " + what +
+               " dropped: the object has no collider in the physics world (add a BoxCollider or SphereCollider, "
+               "and keep the object active)");
 }
 
 void Rigidbody::unlink() {
@@ -53,11 +65,13 @@ void Rigidbody::setUseGravity(bool on) {
 }
 
 void Rigidbody::AddForce(Vec3 impulse) {
-    if (linked()) collider_->physics_->world().addImpulse(collider_->handle_, impulse);
+    if (!linked()) return dropped("an impulse");
+    collider_->physics_->world().addImpulse(collider_->handle_, impulse);
 }
 
 void Rigidbody::AddTorque(Vec3 torqueImpulse) {
-    if (linked()) collider_->physics_->world().addTorqueImpulse(collider_->handle_, torqueImpulse);
+    if (!linked()) return dropped("a torque impulse");
+    collider_->physics_->world().addTorqueImpulse(collider_->handle_, torqueImpulse);
 }
 
 Vec3 Rigidbody::velocity() const {

@@ -22,7 +22,7 @@ public:
     void setUseGravity(bool on);
 
     // Impulses in world axes: a change of momentum (units/s times mass) and of angular momentum.
-    // Ignored while kinematic or without a collider on the object.
+    // Ignored while kinematic; without a collider in the world they are dropped with an error line.
     void AddForce(Vec3 impulse);
     void AddTorque(Vec3 torqueImpulse);
 
@@ -40,6 +40,8 @@ private:
     // Attaches to the first registered collider of the object, if not attached yet.
     void link();
     void unlink();
+    // Logs that `what` was dropped for want of a collider in the world.
+    void dropped(const char* what) const;
     RigidBodySettings settings() const { return {mass_, isKinematic_, useGravity_}; }
     bool linked() const;
 

@@ -839,9 +839,10 @@ void Player::HookEvo(int32_t index) {
     GameObject* holder = hookParent.get();
     if (!holder || static_cast<size_t>(index) >= holder->childCount()) return;
     for (const auto& c : holder->children()) c->SetActive(false);
-    // Park the current head in the stage being left: during a flight it hangs at the scene root.
+    // Park the current head in the stage being left: during a flight it hangs at the scene root. It
+    // keeps its world pose (its size under a scaled stage) and is then put on its parking place.
     if (GameObject* head = ropeHook.get()) {
-        head->setParent(activeHook.get(), false);
+        head->setParent(activeHook.get(), true);
         head->setLocalPosition(kParkedHead);
         head->setLocalRotation(engine::identityRotation());
     }

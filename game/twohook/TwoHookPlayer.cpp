@@ -841,9 +841,10 @@ void TwoHookPlayer::HookEvo(int32_t index) {
     const auto k = static_cast<size_t>(index);
     if (!models || k >= models->childCount() || !holder) return;
     for (const auto& c : models->children()) c->SetActive(false);
-    // Both heads go home, a head out on a throw included; its flight goes on from there.
-    if (ropeHookR) ropeHookR->setParent(holder, false);
-    if (ropeHookL) ropeHookL->setParent(holder, false);
+    // Both heads go home, a head out on a throw included; its flight goes on from there. They keep
+    // their world pose (and with it their size under a scaled holder); the home place is set below.
+    if (ropeHookR) ropeHookR->setParent(holder, true);
+    if (ropeHookL) ropeHookL->setParent(holder, true);
     const size_t heads = std::min<size_t>(holder->childCount(), 2);
     for (size_t i = 0; i < heads; ++i) {
         GameObject* head = holder->child(i);

@@ -262,6 +262,54 @@ TEST_F(PhysicsComponents, ClonesOfATemplateRegisterTheirOwnColliders) {
     EXPECT_LT(clone->position().y, -0.1f);
 }
 
+// A clone of a template whose collider is switched off (a block that only flies, as the belt block of
+// the levels): a rigid body added to it tumbles under its impulses and gravity, and nothing sees it
+// until the collider is switched on.
+TEST_F(PhysicsComponents, ARigidBodyOnAColliderThatStartsOffMovesAndIsSeenByNothing) {
+    auto tmpl = std::make_unique<GameObject>("piece");
+    tmpl->addComponent<BoxCollider>()->setEnabled(false);
+    scene().addTemplate("piece", std::move(tmpl));
+    GameObject* floor = box("floor", {0, 1.5f, 5}, {20, 1, 20});
+    GameObject* gate = box("gate", {0, 3.1f, 2}, {4, 2, 0.2f}, true);
+    auto* heard = gate->addComponent<ContactLog>();
+    GameObject* piece = scene().instantiate(*scene().findTemplate("piece"), {0, 3, 0}, engine::identityRotation());
+    auto* rb = piece->addComponent<Rigidbody>();
+    ASSERT_NE(rb->collider(), nullptr) << "the switched-off collider carries the body";
+    rb->AddForce({0, 0, 10});
+    rb->AddTorque({0, 3, 0});
+    EXPECT_FLOAT_EQ(rb->velocity().z, 10.0f);
+    EXPECT_GT(rb->angularVelocity().y, 0.0f);
+    steps(50);  // 1 s: through the gate at 0.2 s, through the floor at 0.5 s
+    EXPECT_NEAR(piece->position().z, 10.0f, 1e-3f);
+    EXPECT_LT(piece->position().y, 0.9f) << "it falls through the floor: it collides with nothing";
+    EXPECT_GT(std::fabs(glm::angle(piece->rotation())), 0.1f) << "and turns";
+    EXPECT_TRUE(heard->touched.empty()) << "no contact on the way through the gate";
+    RaycastHit hit;
+    const Vec3 at = piece->position();
+    EXPECT_FALSE(Physics::Raycast({at.x, at.y, at.z - 3}, {0, 0, 1}, hit, 5.0f)) << "no query finds it";
+    EXPECT_FALSE(Physics::CheckSphere(at, 0.2f));
+    // Switched on, it takes part like any collider.
+    piece->getComponent<BoxCollider>()->setEnabled(true);
+    const Vec3 now = piece->position();
+    ASSERT_TRUE(Physics::Raycast({now.x, now.y, now.z - 3}, {0, 0, 1}, hit, 5.0f));
+    EXPECT_EQ(hit.gameObject(), piece);
+    EXPECT_NE(floor->getComponent<BoxCollider>(), nullptr);
+}
+
+TEST_F(PhysicsComponents, AnImpulseOnABodyWithoutAColliderInTheWorldIsDroppedWithAnError) {
+    GameObject* lone = scene().createObject("lone");
+    auto* rb = lone->addComponent<Rigidbody>();
+    rb->AddForce({0, 0, 1});
+    rb->AddTorque({0, 1, 0});
+    ASSERT_EQ(engine::Log::lines().size(), 2u);
+    for (const std::string& line : engine::Log::lines()) {
+        EXPECT_NE(line.find("'lone'"), std::string::npos) << line;
+        EXPECT_NE(line.find("dropped"), std::string::npos) << line;
+    }
+    steps(5);
+    EXPECT_EQ(lone->position(), Vec3(0.0f));
+}
+
 TEST_F(PhysicsComponents, SoftBonesCollideWithTheCollidersThatTakePart) {
     GameObject* road = box("road", {0, -1, 0}, {10, 1, 10});
     GameObject* off = box("off", {0, 0, 0});

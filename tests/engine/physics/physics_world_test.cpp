@@ -503,6 +503,42 @@ TEST(PhysicsBodies, BodiesLandOnSolidsAndFallThroughTriggersAndExcludedLayers) {
     EXPECT_TRUE(w.isValid(road));
 }
 
+// A body whose collider is switched off moves on through everything, unseen by queries and contacts;
+// switched on again it takes part from where it is. A collider made switched off waits the same way.
+TEST(PhysicsBodies, ABodyOnADisabledColliderMovesThroughEverythingUnseen) {
+    PhysicsWorld w;
+    const auto road = w.createCollider(ColliderShape::box({}, {10, 0.5f, 10}), at({0, -0.5f, 0}));
+    const auto gate = w.createCollider(ColliderShape::box({}, {10, 10, 0.1f}), at({0, 0, 3}), 0, true);
+    const auto piece = w.createCollider(unitBox(), at({0, 2, 0}), 0, false, nullptr, false);
+    EXPECT_FALSE(w.isEnabled(piece));
+    EXPECT_FALSE(w.checkSphere({0, 2, 0}, 0.1f)) << "made switched off: not in the world's queries";
+    w.addRigidBody(piece);
+    w.addImpulse(piece, {0, 0, 10});
+    EnterLog log;
+    for (int i = 0; i < 50; ++i) {
+        w.step(kStep);
+        log.take(w);
+    }
+    EXPECT_NEAR(w.pose(piece).position.z, 10.0f, 1e-3f);
+    EXPECT_LT(w.pose(piece).position.y, -2.0f) << "through the road";
+    EXPECT_EQ(log.count(piece, gate), 0) << "through the gate without a contact";
+    EXPECT_FALSE(w.raycast(w.pose(piece).position - glm::vec3(0, 0, 2), {0, 0, 1}, 4.0f).has_value());
+    // On again: seen by rays, and a body that lands.
+    w.setPose(piece, at({0, 2, 0}));
+    w.setEnabled(piece, true);
+    EXPECT_TRUE(w.checkSphere({0, 2, 0}, 0.1f));
+    for (int i = 0; i < 100; ++i) w.step(kStep);
+    EXPECT_GT(w.pose(piece).position.y, 0.2f) << "it lands on the road (turning, sliding)";
+    // Off once more while resting on the road: it falls.
+    w.setEnabled(piece, false);
+    for (int i = 0; i < 50; ++i) w.step(kStep);
+    EXPECT_LT(w.pose(piece).position.y, -1.0f);
+    // Without its body, a switched-off collider leaves the world's tree.
+    w.removeRigidBody(piece);
+    EXPECT_FALSE(w.checkSphere(w.pose(piece).position, 0.1f));
+    EXPECT_TRUE(w.isValid(road));
+}
+
 TEST(PhysicsBodies, ABodyTurnedTriggerAfterLandingFallsThrough) {
     PhysicsWorld w;
     w.createCollider(ColliderShape::box({}, {10, 0.5f, 10}), at({0, -0.5f, 0}));

@@ -5,6 +5,7 @@
 
 #include "tests/support/GameServices.h"
 #include "HookFixture.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/scene/SceneList.h"
 #include "engine/scene/SceneLoader.h"
@@ -98,6 +99,47 @@ TEST_F(FirstLevel, ThirtySecondsOfPlayGrabFromSeveralStructuresOntoTheBelt) {
     int onBelt = 0;
     for (const auto& e : GameEvents::events()) onBelt += e.kind == "belt";
     EXPECT_EQ(onBelt, laid);
+    for (const auto& line : engine::Log::lines()) ADD_FAILURE() << line;
+}
+
+// Throw-back with the shipped belt-block template, whose box collider is switched off (the belt
+// landing switches it on): the debris still tumble away under physics, pushed down and back and
+// spun, and no impulse is dropped.
+TEST_F(FirstLevel, ThrownBackBlocksOfTheShippedTemplateBurstIntoTumblingDebris) {
+    engine::Scene* s = load();
+    ASSERT_NE(s, nullptr);
+    const engine::GameObject* tmpl = s->findTemplate("beltBlock");
+    ASSERT_NE(tmpl, nullptr);
+    ASSERT_FALSE(tmpl->getComponent<engine::BoxCollider>()->enabled()) << "the template as shipped";
+    runtime.frame(kStepFrame);
+    Player* p = Player::GetInstance();
+    ASSERT_NE(p, nullptr);
+    engine::GameObject* back = s->createObject("BackPoint", s->findByPath("Runner"));
+    back->setLocalPosition({0.0f, 3.0f, -4.0f});
+    p->backMachine = true;
+    p->backPoint = back;
+    p->dustParticle = s->findTemplate("dust");
+    GameManager::GetInstance()->UpdateGameState(GameManager::State::Playing);
+    std::vector<engine::GameObject*> debris;
+    for (int i = 0; i < 50 * 30 && debris.empty(); ++i) {
+        runtime.frame(kStepFrame);
+        for (const auto& r : s->roots())
+            if (r->compareTag("voxel") && r->getComponent<engine::Rigidbody>()) debris.push_back(r.get());
+    }
+    ASSERT_FALSE(debris.empty()) << "blocks were thrown back and burst";
+    EXPECT_EQ(debris.size() % 5, 0u) << "five debris a block";
+    const Vec3 at = back->position();
+    std::vector<engine::Ref<engine::GameObject>> pieces(debris.begin(), debris.end());
+    for (int i = 0; i < 10; ++i) runtime.frame(kStepFrame);  // 0.2 s, before the shrink ends them
+    for (const auto& d : pieces) {
+        ASSERT_TRUE(d) << "still shrinking";
+        const auto* body = d->getComponent<engine::Rigidbody>();
+        EXPECT_LT(body->velocity().y, 0.0f);
+        EXPECT_GT(body->angularVelocity().y, 0.0f);
+        EXPECT_LT(d->position().y, at.y - 0.1f) << "fallen";
+        EXPECT_LT(d->position().z, at.z) << "pushed back";
+        EXPECT_GT(std::fabs(glm::angle(d->rotation())), 0.001f) << "turned";
+    }
     for (const auto& line : engine::Log::lines()) ADD_FAILURE() << line;
 }
 

@@ -152,5 +152,25 @@ TEST_F(StageTest, ASwitchDuringAFlightGoesOnWithTheNewHead) {
     EXPECT_GE(throws, 2) << "the cycle carries on after the switch";
 }
 
+// A head parked in the stage it leaves during a flight keeps its size under a scaled stage model, so
+// that it looks as before when that stage comes back.
+TEST_F(StageTest, AHeadParkedDuringAFlightUnderAScaledStageKeepsItsSize) {
+    stageObject(1)->setLocalScale(Vec3(2.0f));
+    strengthTo(25.0f);
+    engine::GameObject* head1 = headOf(1);
+    const Vec3 size = head1->lossyScale();
+    ASSERT_EQ(size, Vec3(2.0f));
+    play();
+    inspect().AttackStart();
+    frames(10);
+    ASSERT_EQ(head1->parent(), nullptr);
+    strengthTo(35.0f);  // to stage 2: head 1 is parked in stage 1
+    EXPECT_EQ(head1->parent(), stageObject(1));
+    strengthTo(25.0f);  // and stage 1 is back
+    EXPECT_EQ(player->ropeHook.get(), head1);
+    expectNear(head1->lossyScale(), size);
+    EXPECT_EQ(head1->localPosition(), Vec3(0.0f, 0.2f, 0.25f));
+}
+
 }  // namespace
 }  // namespace hooktest

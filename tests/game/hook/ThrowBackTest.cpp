@@ -19,6 +19,8 @@ protected:
         player->backMachine = true;
         player->backPoint = backPoint;
         player->dustParticle = scene().findTemplate("Dust");
+        // As the levels ship it: the belt block only flies, its collider is switched on at the landing.
+        scene().findTemplate("BeltBlock")->getComponent<engine::BoxCollider>()->setEnabled(false);
     }
     void throwBack() { player->goMachine(nullptr, {0.0f, 1.0f, 0.4f}, engine::identityRotation()); }
     std::vector<engine::GameObject*> debris() {
@@ -70,10 +72,22 @@ TEST_F(ThrowBackTest, ABlockFliesToTheBackPointAndBurstsIntoFiveDebris) {
         EXPECT_LE(body->velocity().y, 0.0f);
         EXPECT_LE(body->velocity().z, 0.0f);
         EXPECT_GE(body->angularVelocity().y, 0.0f);
+        EXPECT_GT(body->angularVelocity().y, 0.0f);
+        EXPECT_GT(glm::length(body->velocity()), 0.0f) << "the impulse took";
         expectNear(d->position(), backPoint->position(), 0.5f);
     }
+    // They tumble away under physics: down, back and turning.
+    std::vector<Vec3> from;
+    for (engine::GameObject* d : pieces) from.push_back(d->position());
+    frames(10);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_LT(pieces[i]->position().y, from[i].y - 0.05f) << i;
+        EXPECT_LE(pieces[i]->position().z, from[i].z) << i;
+        EXPECT_GT(std::fabs(glm::angle(pieces[i]->rotation())), 0.01f) << i;
+    }
+    EXPECT_TRUE(engine::Log::lines().empty());
     // 0.05 s of waiting, then the shrink: 36 steps and the removal on the 37th.
-    frames(30);
+    frames(20);
     EXPECT_EQ(debris().size(), 5u);
     for (engine::GameObject* d : debris()) EXPECT_LT(d->localScale().x, 0.3f);
     frames(15);

@@ -153,6 +153,30 @@ TEST_F(GateStageTest, AStageSwitchBringsAFlyingHeadHomeAndItsFlightGoesOnFromThe
     EXPECT_EQ(right.head->position(), right.startPoint->position());
 }
 
+// Under a scaled holder the heads keep their size through a stage switch, the one out on a throw
+// included: the switch takes them back keeping their world pose, then sets their home place.
+TEST_F(GateStageTest, AStageSwitchUnderAScaledHolderKeepsTheHeadsSize) {
+    holder->setLocalScale(Vec3(2.0f));
+    const Vec3 sizeR = right.head->lossyScale();
+    const Vec3 sizeL = left.head->lossyScale();
+    ASSERT_EQ(sizeR, Vec3(2.0f));
+    play();
+    inspect2().AttackStart(Side::R);
+    frames(30);
+    ASSERT_EQ(right.head->parent(), nullptr);
+    EXPECT_EQ(right.head->lossyScale(), sizeR) << "the flying head keeps its size at the scene root";
+    player2->IncrementalPower(20);
+    expectStage(1);
+    EXPECT_EQ(right.head->parent(), holder);
+    hooktest::expectNear(right.head->lossyScale(), sizeR);
+    hooktest::expectNear(left.head->lossyScale(), sizeL);
+    EXPECT_EQ(right.head->localPosition(), kHomeR);
+    EXPECT_EQ(left.head->localPosition(), kHomeL);
+    frames(120);  // the flight ends and the head rests under the holder again
+    EXPECT_EQ(right.head->parent(), holder);
+    hooktest::expectNear(right.head->lossyScale(), sizeR);
+}
+
 TEST_F(GateStageTest, TheFinishPoseRunsOnlyWhenCalled) {
     ASSERT_TRUE(player2->type()->hasMethod("explosion"));
     const Vec3 hand = right.looks[0]->position();
