@@ -184,32 +184,104 @@ def level_file(index, level, count):
 # ---- the pack, in build-index order: a rising curve
 
 LEVELS = [
-    # 1: short and gentle: four structures, one gate, a low wall.
+    # 1: short and gentle: four small structures, one gate, a low wall.
     {"name": "level1", "prize": 100, "final": 112,
      "structures": [S(0.0, 20, QUADS), S(0.5, 38, BOX), S(-0.5, 58, STEPS), S(0.0, 78, STRIPES)],
      "gates": [G(10, "power", 3, 1)],
      "boiler": {"z": 100, "fill": 0.04, "doors": [3, 5, 10]},
      "wall": [5, 8, 10, 12, 15, 20, 25, 30, 40, 50]},
-    # 2: gates of every kind, a pair side by side, negative gates that hits raise.
+    # 2: gates of every stat, a pair side by side, negative gates that hook hits raise.
     {"name": "level2", "prize": 100, "final": 112,
      "structures": [S(0.0, 20, QUADS), S(-1.0, 40, BOX), S(0.5, 60, STEPS), S(0.0, 80, STRIPES)],
      "gates": [G(10, "power", 4, 1), PAIR(30, ("rate", 2, 1), ("range", -3, 2)), G(50, "range", 0, 0),
                G(68, "power", -3, 2), G(74, "power", 6, 1), G(90, "power", -4, 0)],
      "boiler": {"z": 100, "fill": 0.04, "doors": [3, 5, 10]},
      "wall": [10, 15, 20, 25, 30, 40, 50, 60, 80, 100]},
-    # 3: two hooks from the start.
-    {"name": "level3", "prize": 100, "final": 112, "hooks": "two",
-     "structures": [S(0.0, 20, QUADS), S(-1.0, 40, BOX), S(0.5, 60, STEPS), S(0.0, 80, STRIPES)],
-     "gates": [G(10, "power", 4, 1), PAIR(30, ("rate", 2, 1), ("range", -3, 2)), G(50, "range", 0, 0),
-               G(68, "power", -3, 2), G(74, "power", 6, 1), G(90, "power", -4, 0)],
-     "boiler": {"z": 100, "fill": 0.04, "doors": [3, 5, 10]},
-     "wall": [10, 15, 20, 25, 30, 40, 50, 60, 80, 100]},
+    # 3: two hooks from the start, wider structures to share between them.
+    {"name": "level3", "prize": 120, "final": 118, "hooks": "two",
+     "structures": [S(0.0, 18, columns(6, 5, 3, "rrbbgg")), S(-0.5, 36, framed(6, 5, 3, "o", "y", "c")),
+                    S(0.5, 54, checker(6, 4, 3, "p", "w")), S(0.0, 72, solid(6, 6, 3, "kkrrgg")),
+                    S(-0.5, 90, QUADS)],
+     "gates": [G(10, "power", 3, 1), PAIR(28, ("power", 4, 1), ("rate", -2, 1)), G(46, "range", 3, 1),
+               G(64, "power", -4, 2), G(82, "rate", 2, 1)],
+     "boiler": {"z": 106, "fill": 0.03, "doors": [4, 6, 10]},
+     "wall": [15, 20, 25, 30, 40, 50, 60, 80, 100, 150]},
+    # 4: the double-hook pickup stands on the track: one hook up to it, two after it.
+    {"name": "level4", "prize": 150, "final": 124, "hooks": 45,
+     "structures": [S(0.0, 20, QUADS), S(0.5, 36, BOX), S(-0.5, 58, STEPS), S(0.5, 76, STRIPES),
+                    S(0.0, 94, checker(6, 5, 3, "r", "y"))],
+     "gates": [G(10, "power", 3, 1), PAIR(28, ("rate", 2, 1), ("power", -2, 1)), G(66, "range", 4, 1),
+               G(86, "power", -3, 2)],
+     "boiler": {"z": 112, "fill": 0.035, "doors": [4, 6, 10]},
+     "wall": [15, 20, 25, 30, 40, 50, 60, 80, 100, 150]},
+    # 5: throw-back with one hook: no belt; the blocks fly over the runner and burst behind it.
+    {"name": "level5", "prize": 150, "final": 110, "back": True,
+     "structures": [S(0.0, 18, QUADS), S(-0.5, 36, layered(6, 5, "gbyr")), S(0.5, 56, STEPS),
+                    S(0.0, 76, framed(6, 5, 3, "k", "w", "p"))],
+     "gates": [G(10, "power", 4, 1), G(46, "rate", 2, 1), PAIR(66, ("power", 5, 1), ("range", -4, 2))],
+     "wall": [20, 25, 30, 40, 50, 60, 80, 100, 120, 160]},
+    # 6: larger structures, two pairs, a boiler with big bonus doors.
+    {"name": "level6", "prize": 180, "final": 136,
+     "structures": [S(0.0, 18, solid(6, 6, 4, "rryybb")), S(-0.5, 38, framed(7, 6, 4, "g", "o", "k")),
+                    S(0.5, 58, checker(7, 6, 3, "c", "P")), S(0.0, 78, layered(7, 6, "wnwn")),
+                    S(-0.5, 98, columns(6, 7, 4, "ppyyrr"))],
+     "gates": [G(10, "power", 4, 1), PAIR(30, ("power", 6, 1), ("power", -4, 1)), G(50, "rate", 2, 1),
+               PAIR(70, ("range", -3, 2), ("range", 5, 1)), G(88, "power", -5, 2)],
+     "boiler": {"z": 124, "fill": 0.03, "doors": [5, 8, 15]},
+     "wall": [20, 30, 40, 50, 60, 80, 100, 130, 160, 200]},
+    # 7: throw-back with two hooks from the start.
+    {"name": "level7", "prize": 200, "final": 128, "hooks": "two", "back": True,
+     "structures": [S(0.0, 18, columns(7, 6, 3, "rrggbbb")), S(0.5, 38, solid(6, 6, 4, "yyoopp")),
+                    S(-0.5, 58, framed(7, 6, 4, "c", "w", "n")), S(0.0, 78, checker(7, 5, 4, "k", "y")),
+                    S(0.5, 98, layered(6, 6, "rgbr"))],
+     "gates": [G(10, "power", 5, 1), PAIR(28, ("rate", 3, 1), ("power", -5, 2)), G(48, "range", 4, 1),
+               G(68, "power", -6, 3), PAIR(88, ("power", 8, 1), ("rate", -2, 1))],
+     "wall": [25, 30, 40, 50, 60, 80, 100, 130, 170, 220]},
+    # 8: a long single-hook stretch, then the pickup, then two hooks through the largest walls yet.
+    {"name": "level8", "prize": 250, "final": 150, "hooks": 62,
+     "structures": [S(0.0, 18, framed(6, 6, 4, "b", "r", "g")), S(-0.5, 38, solid(7, 6, 4, "yywwkk")),
+                    S(0.5, 54, columns(6, 6, 3, "oopPPc")), S(0.0, 76, checker(8, 6, 4, "r", "b")),
+                    S(-0.5, 96, layered(8, 7, "gyog")), S(0.5, 116, framed(8, 7, 4, "k", "c", "p"))],
+     "gates": [G(10, "power", 5, 1), PAIR(28, ("power", -4, 2), ("rate", 2, 1)), G(46, "range", 3, 1),
+               PAIR(68, ("power", 6, 1), ("range", -4, 1)), G(86, "power", -6, 2), G(106, "rate", 2, 1)],
+     "boiler": {"z": 138, "fill": 0.025, "doors": [6, 10, 18]},
+     "wall": [30, 40, 50, 60, 80, 100, 130, 160, 200, 250]},
+    # 9: two hooks, many wide structures, gates that hook hits turn from negative to positive.
+    {"name": "level9", "prize": 300, "final": 164, "hooks": "two",
+     "structures": [S(0.0, 18, solid(8, 6, 4, "rrggbbyy")), S(-0.5, 38, checker(8, 7, 4, "o", "w")),
+                    S(0.5, 58, framed(8, 7, 5, "p", "y", "k")), S(0.0, 78, columns(8, 7, 4, "rrPPccnn")),
+                    S(-0.5, 98, layered(8, 7, "bgyrb")), S(0.5, 118, solid(8, 8, 4, "kkwwrrgg")),
+                    S(0.0, 138, checker(8, 8, 4, "d", "y"))],
+     "gates": [G(10, "power", 5, 1), PAIR(28, ("rate", -3, 2), ("power", 6, 1)), G(48, "range", -2, 2),
+               PAIR(68, ("power", 8, 1), ("rate", 2, 1)), G(88, "power", -8, 3), PAIR(108, ("range", 4, 1),
+               ("power", -6, 2)), G(128, "rate", 3, 1)],
+     "boiler": {"z": 152, "fill": 0.02, "doors": [8, 12, 20]},
+     "wall": [30, 45, 60, 80, 100, 130, 170, 220, 280, 350]},
+    # 10: the finale: one hook, the pickup, two hooks through the largest structures, the hardest wall.
+    {"name": "level10", "prize": 400, "final": 178, "hooks": 40,
+     "structures": [S(0.0, 18, framed(8, 7, 4, "r", "y", "b")), S(-0.5, 34, checker(7, 6, 4, "g", "k")),
+                    S(0.5, 56, solid(8, 8, 4, "oowwccpp")), S(0.0, 76, columns(8, 8, 5, "rrggyybb")),
+                    S(-0.5, 96, layered(8, 8, "Pnwkc")), S(0.5, 116, framed(8, 8, 5, "d", "o", "g")),
+                    S(0.0, 136, checker(8, 8, 5, "r", "w")), S(-0.5, 152, solid(8, 8, 4, "yybbrrkk"))],
+     "gates": [G(10, "power", 6, 1), PAIR(26, ("power", -5, 2), ("rate", 2, 1)), G(46, "power", 5, 1),
+               PAIR(66, ("range", 4, 1), ("power", -6, 2)), G(86, "rate", -2, 1), PAIR(106, ("power", 10, 1),
+               ("rate", -3, 1)), G(126, "power", -8, 3), G(146, "range", 3, 1)],
+     "boiler": {"z": 166, "fill": 0.02, "doors": [10, 15, 25]},
+     "wall": [40, 60, 80, 100, 130, 170, 220, 280, 340, 400]},
 ]
 
 def main():
     count = len(LEVELS)
     for i, level in enumerate(LEVELS):
         levelfmt.write(os.path.join(ROOT, "levels", level["name"] + ".json"), level_file(i, level, count))
+    # The interface's levelCountOfGame is the build index of the last level.
+    interface = os.path.join(ROOT, "levels", "common", "interface.json")
+    with open(interface, encoding="utf-8") as f:
+        ui = json.load(f)
+    for c in ui["templates"]["UI"]["components"]:
+        if c["type"] == "InGameUI":
+            c["levelCountOfGame"] = count - 1
+    levelfmt.write(interface, ui)
     with open(os.path.join(ROOT, "scenes.json"), "w", encoding="utf-8") as f:
         f.write(json.dumps({"scenes": ["levels/" + lv["name"] + ".json" for lv in LEVELS]}) + "\n")
 

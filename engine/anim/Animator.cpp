@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/anim/ParticleBurst.h"
+#include "engine/anim/StartCall.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -40,6 +41,7 @@ void registerAnimComponents() {
     Animator::registerType();
     AutoDestroy::registerType();
     ParticleBurst::registerType();
+    StartCall::registerType();
 }
 
 void Animator::Awake() {

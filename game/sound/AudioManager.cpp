@@ -21,7 +21,9 @@ void AudioManager::registerType() {
         .add<AudioManager>("AudioManager")
         .field("sounds", &AudioManager::sounds)
         .field("currentBackground", &AudioManager::currentBackground)
-        .method("ChangeVolume", &AudioManager::ChangeVolume);
+        .method("ChangeVolume", &AudioManager::ChangeVolume)
+        // For level data (a control, or the level's first frame): one of the two background tracks.
+        .method("setBackgroundSound(true)", [](AudioManager& a) { a.setBackgroundSound(true, ""); });
 }
 
 void AudioManager::Awake() {
