@@ -30,7 +30,7 @@ std::string readAction(const nlohmann::json& j, InputAction& a) {
     if (!j.is_object()) return "expected an object like {\"t\": 1.0, \"pointer\": \"down\", \"x\": 270}, found " + shown(j);
     for (const auto& [k, v] : j.items()) {
         static const char* known[] = {"t", "pointer", "x", "y", "key", "call"};
-        if (std::none_of(std::begin(known), std::end(known), [&](const char* n) { return k == n; }))
+        if (std::none_of(std::begin(known), std::end(known), [&key = k](const char* n) { return key == n; }))
             return "unknown field \"" + k + "\" (fields: t, pointer, x, y, key, call)";
     }
     if (!j.contains("t")) return "missing \"t\" (seconds from the start)";

@@ -1,17 +1,25 @@
-// Feeds arbitrary bytes to the scene loader. Whatever the input, loading must end in a scene or in a
+// Feeds arbitrary bytes to the scene loader, with every component type, asset kind and block colour
+// that the engine and the game register (and a probe type with one field of every kind), paths
+// resolved in the shipped asset folder. Whatever the input, loading must end in a scene or in a
 // message, never in a crash, a hang or undefined behaviour; a loaded scene must survive cloning its
-// templates and being destroyed.
+// templates, playing a few frames and being destroyed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/App.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/AudioDevice.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/PreferenceStore.h"
 #include "engine/scene/AssetKinds.h"
 #include "engine/scene/BlockColours.h"
 #include "engine/scene/SceneLoader.h"
+#include "game/GameEvents.h"
 
 namespace {
 
@@ -100,25 +108,50 @@ void registerTypes() {
     });
 }
 
+// The phone's services for the frames a loaded scene plays: saved progress in memory, haptics that
+// record, a silent audio device.
+struct Services {
+    engine::PreferenceStore store;
+    engine::Haptics haptics;
+    engine::AudioDevice audio;
+    Services() {
+        engine::PreferenceStore::setCurrent(&store);
+        engine::Haptics::setCurrent(&haptics);
+        engine::AudioDevice::setCurrent(&audio);
+    }
+};
+
+constexpr int kFramesPlayed = 3;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
+    static Services* services = [] {
         engine::Log::setSink({});
+        app::registerComponentTypes();
         registerTypes();
-        return true;
+        return new Services;  // lives as long as the process: components may reach it at exit
     }();
-    (void)ready;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    engine::SceneLoadResult r = engine::loadSceneText(text, "fuzz.json");
+    engine::SceneLoadOptions options;
+    options.assetRoot = HOOKRUN_ASSET_DIR;
+    options.buildIndex = 0;
+    engine::SceneLoadResult r = engine::loadSceneText(text, "fuzz.json", options);
     if (r.ok()) {
-        engine::Scene& s = r.get();
-        std::vector<const engine::GameObject*> templates;
-        for (const auto& [name, t] : s.templates()) templates.push_back(t.get());
-        for (const auto* t : templates) s.instantiate(*t);
+        {
+            engine::Scene& s = r.get();
+            std::vector<const engine::GameObject*> templates;
+            for (const auto& [name, t] : s.templates()) templates.push_back(t.get());
+            for (const auto* t : templates) s.instantiate(*t);
+        }
+        services->store.openInMemory([](const std::string&) {});
+        engine::Runtime runtime;
+        runtime.setScene(r.take());
+        for (int i = 0; i < kFramesPlayed; ++i) runtime.frame(1.0 / 60.0);
     } else if (r.error().empty()) {
         __builtin_trap();  // a rejected scene always says why
     }
+    GameEvents::clear();
     engine::Log::clear();
     return 0;
 }

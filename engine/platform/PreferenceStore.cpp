@@ -2,10 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
@@ -28,6 +31,13 @@ constexpr const char* kSchema =
     " type INTEGER NOT NULL,"
     " value"
     ") WITHOUT ROWID";
+// The definition as SQLite keeps it in the file's schema: the statement above without its
+// "IF NOT EXISTS". Every file this store made holds exactly this.
+constexpr const char* kStoredSchema =
+    "CREATE TABLE preferences ( key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+
+// How long a statement waits for another process that holds the database's lock.
+constexpr int kBusyWaitMs = 2000;
 
 enum class Outcome { Ok, Damaged, IoError };
 
@@ -41,33 +51,84 @@ bool isDamageCode(int rc) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+bool isBusyCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 Attempt failure(sqlite3* db, int rc, const std::string& what) {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     return {isDamageCode(rc) ? Outcome::Damaged : Outcome::IoError, what + ": " + message};
 }
 
+// Runs `step` (which returns an SQLite result code) again while another process holds the lock,
+// for as long as a statement's own busy wait lasts. Some steps of the set-up (the change to WAL,
+// the first read of a file another process is creating) fail at once with "database is locked"
+// instead of waiting themselves.
+template <typename Step>
+int waitingOnLocks(Step step) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyWaitMs);
+    for (;;) {
+        const int rc = step();
+        if (!isBusyCode(rc) || std::chrono::steady_clock::now() >= deadline) return rc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 Attempt exec(sqlite3* db, const char* sql) {
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    const int rc = waitingOnLocks([&] { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); });
     if (rc != SQLITE_OK) return failure(db, rc, sql);
     return {};
 }
 
-// Runs the full integrity check; the first line other than "ok" names the damage.
-Attempt checkIntegrity(sqlite3* db) {
+// Runs `sql` and hands each row to onRow(stmt); stops at the first failure.
+template <typename OnRow>
+Attempt eachRow(sqlite3* db, const char* sql, const std::string& what, OnRow onRow) {
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return failure(db, rc, "integrity check");
+    int rc = waitingOnLocks([&] { return sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); });
+    if (rc != SQLITE_OK) return failure(db, rc, what);
     Attempt result;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        const std::string line = text ? text : "";
-        if (line != "ok" && result.outcome == Outcome::Ok) {
-            result = {Outcome::Damaged, "integrity check: " + line};
+        if (Attempt a = onRow(stmt); a.outcome != Outcome::Ok) {
+            result = a;
+            break;
         }
     }
-    if (rc != SQLITE_DONE && result.outcome == Outcome::Ok) result = failure(db, rc, "integrity check");
+    if (result.outcome == Outcome::Ok && rc != SQLITE_DONE) result = failure(db, rc, what);
     sqlite3_finalize(stmt);
     return result;
+}
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
+}
+
+// The start-up check, before anything writes to the file. Its cost follows the number of keys,
+// never the size of what they hold (a full integrity check reads every page of every value):
+//  - reading the schema makes SQLite check the file header and parse the schema;
+//  - the table of values must be this store's, and nothing may hang on it (no trigger, no index),
+//    since a foreign definition would refuse or alter the store's writes at every start;
+//  - every key and type is read, which walks the table's own pages. A value's content is read
+//    only when it is asked for: the values this store writes are 8 bytes and lie on those pages,
+//    so for its own files the walk reads everything.
+// A missing table (a fresh file) passes; the caller creates it.
+Attempt quickCheck(sqlite3* db, bool& hasTable) {
+    hasTable = false;
+    Attempt layout = eachRow(
+        db, "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'preferences' COLLATE NOCASE", "schema",
+        [&](sqlite3_stmt* stmt) -> Attempt {
+            const std::string type = columnText(stmt, 0);
+            const std::string name = columnText(stmt, 1);
+            if (type == "table" && columnText(stmt, 2) == kStoredSchema) {
+                hasTable = true;
+                return {};
+            }
+            return {Outcome::Damaged, "the table of values is not laid out as this game makes it (found " + type +
+                                          " \"" + name + "\": " + columnText(stmt, 2) + ")"};
+        });
+    if (layout.outcome != Outcome::Ok || !hasTable) return layout;
+    return eachRow(db, "SELECT key, type FROM preferences", "quick check of the keys", [](sqlite3_stmt*) { return Attempt{}; });
 }
 
 // An empty view may carry a null pointer, which SQLite would bind as NULL rather than "".
@@ -117,10 +178,18 @@ struct PreferenceStore::Impl {
     sqlite3_stmt* listStmt = nullptr;
     fs::path path;  // empty while in memory
     LogSink log = stderrLogSink();
+    int batchDepth = 0;      // live batches
+    bool batchOpen = false;  // the outermost batch's transaction is open
+    uint64_t connection = 0;  // counts the connections; a batch belongs to the one it began on
 
     ~Impl() { close(); }
 
     void close(bool keepWal = false) {
+        // An open batch's transaction ends with the connection, uncommitted; its batches then end
+        // as if it could not be begun.
+        batchDepth = 0;
+        batchOpen = false;
+        ++connection;
         sqlite3_finalize(selectStmt);
         sqlite3_finalize(upsertStmt);
         sqlite3_finalize(listStmt);
@@ -144,10 +213,57 @@ struct PreferenceStore::Impl {
             {&listStmt, "SELECT key, type, value FROM preferences ORDER BY key"},
         };
         for (const auto& s : statements) {
-            const int rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
+            const int rc = waitingOnLocks(
+                [&] { return sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr); });
             if (rc != SQLITE_OK) return failure(db, rc, "prepare");
         }
         return {};
+    }
+
+    // Returns the connection the batch belongs to.
+    uint64_t beginBatch() {
+        if (batchDepth > 0) {
+            ++batchDepth;
+            return connection;
+        }
+        // IMMEDIATE takes the write lock now (waiting for another process as any statement does),
+        // so what the batch reads stays true until it commits.
+        int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (isDamageCode(rc)) {
+            damagedAtRunTime(std::string("beginning a write: ") + sqlite3_errmsg(db));
+            rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        }
+        batchDepth = 1;
+        batchOpen = rc == SQLITE_OK;
+        if (!batchOpen) {
+            log(std::string("preferences: could not begin writing several values together: ") + sqlite3_errmsg(db) +
+                "; each is committed on its own");
+        }
+        return connection;
+    }
+
+    // Ends a batch; the outermost one commits, or drops what it wrote when `keep` is false.
+    bool endBatch(uint64_t batchConnection, bool keep) {
+        if (batchConnection != connection) return false;  // the connection was replaced while the batch lived
+        if (--batchDepth > 0) return true;
+        if (!batchOpen) return false;
+        batchOpen = false;
+        if (!keep) {
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        if (sqlite3_get_autocommit(db)) {
+            // SQLite rolled the transaction back after a failed write (disk full, I/O error).
+            log("preferences: values written together were rolled back after a failed write");
+            return false;
+        }
+        const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return true;
+        const std::string error = sqlite3_errmsg(db);
+        log("preferences: could not commit values written together: " + error);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (isDamageCode(rc)) damagedAtRunTime("committing: " + error);
+        return false;
     }
 
     void startInMemory() {
@@ -163,11 +279,16 @@ struct PreferenceStore::Impl {
         int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return failure(db, rc, "open");
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, 2000);  // a second copy of the game may hold the write lock briefly
+        sqlite3_busy_timeout(db, kBusyWaitMs);  // a second copy of the game may hold the write lock briefly
+        // The file is outside input: its schema may call no function with side effects, and
+        // statements may not rewrite the schema itself.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         if (sqlite3_db_readonly(db, "main") == 1) return {Outcome::IoError, "the file is read-only"};
 
         // Check before anything writes to the file, so a damaged one is set aside as found.
-        if (Attempt a = checkIntegrity(db); a.outcome != Outcome::Ok) return a;
+        bool hasTable = false;
+        if (Attempt a = quickCheck(db, hasTable); a.outcome != Outcome::Ok) return a;
 
         // Durability: in WAL mode a commit is one append to the -wal file, and with
         // synchronous=FULL that append is fsynced before the commit returns. So a setter that
@@ -179,9 +300,17 @@ struct PreferenceStore::Impl {
         if (Attempt a = exec(db, "PRAGMA journal_mode=WAL"); a.outcome != Outcome::Ok) return a;
         if (Attempt a = exec(db, "PRAGMA synchronous=FULL"); a.outcome != Outcome::Ok) return a;
         if (Attempt a = exec(db, kSchema); a.outcome != Outcome::Ok) return a;
+        if (!hasTable) {
+            // Another process may have made the table first, with another layout.
+            if (Attempt a = quickCheck(db, hasTable); a.outcome != Outcome::Ok) return a;
+        }
         // Take the write lock once: a folder or file we cannot write fails here, not at the
         // first setter.
-        if (Attempt a = exec(db, "BEGIN IMMEDIATE; COMMIT"); a.outcome != Outcome::Ok) return a;
+        if (Attempt a = exec(db, "BEGIN IMMEDIATE"); a.outcome != Outcome::Ok) return a;
+        if (Attempt a = exec(db, "COMMIT"); a.outcome != Outcome::Ok) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return a;
+        }
         if (Attempt a = prepareStatements(); a.outcome != Outcome::Ok) return a;
         path = file;
         return {};
@@ -204,47 +333,112 @@ struct PreferenceStore::Impl {
         return {};
     }
 
+    // Sets the damaged `file` aside and opens a fresh one in its place.
+    Attempt replaceDamaged(const fs::path& file, const std::string& damage, fs::path& movedTo) {
+        if (std::error_code moveError = moveAside(file, movedTo)) {
+            // Never empty a damaged file in place: without a way to set it aside, run in memory.
+            movedTo.clear();
+            return {Outcome::IoError,
+                    file.string() + " is damaged (" + damage + ") and cannot be moved aside: " + moveError.message()};
+        }
+        log("preferences: " + file.string() + " is damaged (" + damage + "); moved it to " + movedTo.string() +
+            " and started with empty preferences");
+        return tryOpenFile(file);
+    }
+
+    // A statement met damage that the start-up check does not look for (inside a value that the
+    // check does not read): the file is set aside as at start-up, and a fresh one serves from now on.
+    void damagedAtRunTime(const std::string& damage) {
+        const fs::path file = path;
+        if (file.empty()) return;
+        fs::path movedTo;
+        if (Attempt a = replaceDamaged(file, damage, movedTo); a.outcome != Outcome::Ok) {
+            startInMemory();
+            log("preferences: cannot use " + file.parent_path().string() + " (" + a.reason +
+                "); settings are kept in memory and lost when the game ends");
+        }
+    }
+
     bool store(std::string_view key, int type, auto bindValue) {
-        sqlite3_stmt* stmt = upsertStmt;
-        bindKey(stmt, key);
-        sqlite3_bind_int(stmt, 2, type);
-        bindValue(stmt);
-        // Autocommit: the statement is its own transaction, committed when step returns.
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (rc == SQLITE_DONE) return true;
-        log("preferences: could not store \"" + std::string(key) + "\": " + sqlite3_errmsg(db));
-        return false;
+        for (bool retried = false;; retried = true) {
+            sqlite3_stmt* stmt = upsertStmt;
+            bindKey(stmt, key);
+            sqlite3_bind_int(stmt, 2, type);
+            bindValue(stmt);
+            // Autocommit: the statement is its own transaction, committed when step returns.
+            const int rc = sqlite3_step(stmt);
+            const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            if (rc == SQLITE_DONE) return true;
+            if (isDamageCode(rc) && !retried) {
+                damagedAtRunTime("storing \"" + std::string(key) + "\": " + error);
+                continue;  // into the fresh file
+            }
+            log("preferences: could not store \"" + std::string(key) + "\": " + error);
+            return false;
+        }
     }
 
     // Calls read(stmt) with the row of `key` positioned on it; returns false when absent.
     template <typename Read>
-    bool lookup(std::string_view key, Read read) const {
+    bool lookup(std::string_view key, Read read) {
         sqlite3_stmt* stmt = selectStmt;
         bindKey(stmt, key);
         const int rc = sqlite3_step(stmt);
         const bool found = rc == SQLITE_ROW;
         if (found) read(stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            log("preferences: could not read \"" + std::string(key) + "\": " + sqlite3_errmsg(db));
-        }
+        const std::string error = rc == SQLITE_ROW || rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
+        if (!error.empty()) {
+            log("preferences: could not read \"" + std::string(key) + "\": " + error);
+            if (isDamageCode(rc)) damagedAtRunTime("reading \"" + std::string(key) + "\": " + error);
+        }
         return found;
+    }
+
+    template <typename OnRow>
+    void list(OnRow onRow) {
+        sqlite3_stmt* stmt = listStmt;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) onRow(stmt);
+        const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(db);
+        sqlite3_reset(stmt);
+        if (error.empty()) return;
+        log("preferences: could not list values: " + error);
+        if (isDamageCode(rc)) damagedAtRunTime("listing the values: " + error);
     }
 };
 
 namespace {
 
+// A float beyond the float range (never written by this store) reads as the infinity of its
+// sign, as rounding it to a float would give; converting it in C++ is undefined.
 float readFloat(sqlite3_stmt* stmt, int column) {
     if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
-    return static_cast<float>(sqlite3_column_double(stmt, column));
+    const double value = sqlite3_column_double(stmt, column);
+    if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+// SQLite keeps 64-bit integers (and converts a stored float or text to one); a value beyond 32
+// bits reads as the nearest 32-bit one instead of its low 32 bits.
+int32_t readInt(sqlite3_stmt* stmt, int column) {
+    const int64_t value = sqlite3_column_int64(stmt, column);
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// The `type` column: a value this store did not write (neither 0 nor 1, or beyond 32 bits) is an int.
+bool isFloatRow(sqlite3_stmt* stmt, int column) {
+    return sqlite3_column_int64(stmt, column) == kTypeFloat;
 }
 
 }  // namespace
 
-PreferenceStore::PreferenceStore() : impl_(std::make_unique<Impl>()) {
+PreferenceStore::PreferenceStore() : impl_(std::make_shared<Impl>()) {
     impl_->startInMemory();
 }
 
@@ -272,18 +466,7 @@ PreferenceOpenResult PreferenceStore::open(const fs::path& folder, LogSink log) 
 
     const fs::path file = folder / kFileName;
     Attempt attempt = s.tryOpenFile(file);
-    if (attempt.outcome == Outcome::Damaged) {
-        const std::string damage = attempt.reason;
-        if (std::error_code moveError = s.moveAside(file, result.damagedPath)) {
-            // Never empty a damaged file in place: without a way to set it aside, run in memory.
-            result.damagedPath.clear();
-            return fallBack(file.string() + " is damaged (" + damage +
-                            ") and cannot be moved aside: " + moveError.message());
-        }
-        s.log("preferences: " + file.string() + " is damaged (" + damage + "); moved it to " +
-              result.damagedPath.string() + " and started with empty preferences");
-        attempt = s.tryOpenFile(file);
-    }
+    if (attempt.outcome == Outcome::Damaged) attempt = s.replaceDamaged(file, attempt.reason, result.damagedPath);
     if (attempt.outcome != Outcome::Ok) return fallBack(attempt.reason);
     result.databasePath = file;
     return result;
@@ -324,7 +507,7 @@ bool PreferenceStore::hasKey(std::string_view key) const {
 int32_t PreferenceStore::getInt(std::string_view key) const {
     int32_t value = 0;
     impl_->lookup(key, [&](sqlite3_stmt* stmt) {
-        if (sqlite3_column_int(stmt, 0) == kTypeInt) value = sqlite3_column_int(stmt, 1);
+        if (!isFloatRow(stmt, 0)) value = readInt(stmt, 1);
     });
     return value;
 }
@@ -332,7 +515,7 @@ int32_t PreferenceStore::getInt(std::string_view key) const {
 float PreferenceStore::getFloat(std::string_view key) const {
     float value = 0.0f;
     impl_->lookup(key, [&](sqlite3_stmt* stmt) {
-        if (sqlite3_column_int(stmt, 0) == kTypeFloat) value = readFloat(stmt, 1);
+        if (isFloatRow(stmt, 0)) value = readFloat(stmt, 1);
     });
     return value;
 }
@@ -353,24 +536,38 @@ bool PreferenceStore::setFloat(std::string_view key, float value) {
 
 std::vector<PreferenceEntry> PreferenceStore::allEntries() const {
     std::vector<PreferenceEntry> entries;
-    sqlite3_stmt* stmt = impl_->listStmt;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const uint64_t connection = impl_->connection;
+    impl_->list([&](sqlite3_stmt* stmt) {
         PreferenceEntry entry;
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        entry.key.assign(key, static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
-        if (sqlite3_column_int(stmt, 1) == kTypeFloat) {
+        entry.key = columnText(stmt, 0);
+        if (isFloatRow(stmt, 1)) {
             entry.type = PreferenceType::Float;
             entry.floatValue = readFloat(stmt, 2);
         } else {
-            entry.intValue = sqlite3_column_int(stmt, 2);
+            entry.intValue = readInt(stmt, 2);
         }
         entries.push_back(std::move(entry));
-    }
-    if (rc != SQLITE_DONE)
-        impl_->log(std::string("preferences: could not list values: ") + sqlite3_errmsg(impl_->db));
-    sqlite3_reset(stmt);
+    });
+    // A damaged file was replaced while listing: what it held is no longer this store's.
+    if (impl_->connection != connection) entries.clear();
     return entries;
+}
+
+PreferenceStore::Batch::Batch(PreferenceStore& store)
+    : store_(store.impl_), connection_(store.impl_->beginBatch()) {}
+
+PreferenceStore::Batch::~Batch() {
+    if (done_) return;
+    if (const std::shared_ptr<Impl> impl = store_.lock()) impl->endBatch(connection_, /*keep=*/false);
+}
+
+bool PreferenceStore::Batch::commit() {
+    if (!done_) {
+        done_ = true;
+        const std::shared_ptr<Impl> impl = store_.lock();
+        committed_ = impl && impl->endBatch(connection_, /*keep=*/true);
+    }
+    return committed_;
 }
 
 PreferenceStore& PreferenceStore::processDefault() {

@@ -129,8 +129,8 @@ std::vector<std::pair<std::string, std::string>> Button::validate(const Button& 
         problems.emplace_back("target", "not set; the press would call \"" + b.onClick + "\" on nothing");
         return problems;
     }
-    const ComponentType* t = b.target->type() ? b.target->type()
-                                              : ComponentRegistry::global().find(std::type_index(typeid(*b.target)));
+    const Component& target = *b.target;  // typeid of a plain reference: no call inside the operand
+    const ComponentType* t = target.type() ? target.type() : ComponentRegistry::global().find(std::type_index(typeid(target)));
     if (!t || !t->hasMethod(b.onClick)) {
         std::string known;
         if (t)

@@ -30,6 +30,10 @@ bool isUpgradeId(int id) {
 
 }  // namespace
 
+engine::PreferenceStore::Batch SaveLoadManager::SaveTogether() {
+    return engine::PreferenceStore::Batch(store());
+}
+
 int SaveLoadManager::GetLastPlayedLevel() {
     return intOr(kLastPlayedLevel, 0);
 }
@@ -43,11 +47,15 @@ int SaveLoadManager::GetMoney() {
 }
 
 void SaveLoadManager::AddMoney(int amount) {
+    auto readAndWrite = SaveTogether();
     store().setInt(kMoney, engine::wrapAdd(GetMoney(), amount));
+    readAndWrite.commit();
 }
 
 void SaveLoadManager::UseMoney(int amount) {
+    auto readAndWrite = SaveTogether();
     store().setInt(kMoney, engine::wrapSub(GetMoney(), amount));
+    readAndWrite.commit();
 }
 
 int SaveLoadManager::GetFakeLevel() {
@@ -55,7 +63,9 @@ int SaveLoadManager::GetFakeLevel() {
 }
 
 void SaveLoadManager::IncreaseFakeLevel() {
+    auto readAndWrite = SaveTogether();
     store().setInt(kFakeLevel, engine::wrapAdd(GetFakeLevel(), 1));
+    readAndWrite.commit();
 }
 
 bool SaveLoadManager::GetHapticState() {
@@ -81,7 +91,9 @@ int SaveLoadManager::GetIncrementalLevel(int id) {
 
 void SaveLoadManager::IncreaseIncrementalLevel(int id) {
     if (!isUpgradeId(id)) return;
+    auto readAndWrite = SaveTogether();
     store().setInt(kIncremental[id], engine::wrapAdd(GetIncrementalLevel(id), 1));
+    readAndWrite.commit();
 }
 
 void SaveLoadManager::SetRateUsShowed() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/platform/PreferenceStore.h"
+
 // The game's saved progress: static getters and setters, one or two per key, each going
 // straight to the device preference store (engine::PreferenceStore::current()). Nothing is
 // cached; every getter reads anew and every setter writes one key at once.
@@ -13,9 +15,19 @@
 //   "incremental1..3" int 0    levels of upgrades 0 (rate), 1 (range), 2 (power)
 //   "rateUs"          int      1 once the rate-us prompt was shown
 // "highscore" (float, best depth at a finish) is read and written directly in the store.
+//
+// Each read-modify-write (AddMoney, UseMoney, IncreaseFakeLevel, IncreaseIncrementalLevel) is
+// one batch of the store: a second copy of the game on the same folder cannot write between the
+// read and the write, so two prizes added at once both count.
 class SaveLoadManager {
   public:
     SaveLoadManager() = delete;
+
+    // Saves that belong together (a purchase: money and upgrade level; the next-level step: the
+    // shown level and the level to play): every setter called while the returned batch lives
+    // reaches the disk with the others at its commit(); after a crash, or when the batch ends
+    // without commit(), none of them does.
+    [[nodiscard]] static engine::PreferenceStore::Batch SaveTogether();
 
     static int GetLastPlayedLevel();
     static void SetLastPlayedLevel(int i);

@@ -445,6 +445,10 @@ engine::Routine InGameUI::Load() {
     engine::Time::setTimeScale(1.0f);
     selectionHaptic();
     if (transitionCircleAnim) transitionCircleAnim->SetBool("on", true);
+    // The shown level is written now and the level to play when the scene changes; both reach the
+    // disk together then, so a crash during the wait leaves neither (and a replay of the same level
+    // under the same number), never the next number on the old level.
+    auto nextLevel = SaveLoadManager::SaveTogether();
     SaveLoadManager::IncreaseFakeLevel();
     co_await engine::WaitForSecondsRealtime(kNextLevelDelay);
     const int32_t i = scene().buildIndex();
@@ -458,6 +462,7 @@ engine::Routine InGameUI::Load() {
         requestScene(i + 1, "next");
         SaveLoadManager::SetLastPlayedLevel(i + 1);
     }
+    nextLevel.commit();
 }
 
 engine::Routine InGameUI::Restart() {
@@ -565,6 +570,8 @@ void InGameUI::BuyIncremental(int32_t id) {
         engine::Log::error("InGameUI: there is no upgrade " + std::to_string(id) + " (0 rate, 1 range, 2 power)");
         return;
     }
+    // The money and the upgrade level are saved together: a crash never keeps one without the other.
+    auto purchase = SaveLoadManager::SaveTogether();
     const int32_t level = SaveLoadManager::GetIncrementalLevel(id);
     const int32_t* price = priceAt(level);
     if (!price) return;  // complete: no price, nothing to buy
@@ -572,6 +579,7 @@ void InGameUI::BuyIncremental(int32_t id) {
     SaveLoadManager::UseMoney(*price);
     showMoney();
     SaveLoadManager::IncreaseIncrementalLevel(id);
+    purchase.commit();
     GameEvents::record("upgrade", {{"id", id},
                                    {"level", SaveLoadManager::GetIncrementalLevel(id)},
                                    {"price", *price},

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/platform/PreferenceStore.h"
+#include "tests/engine/platform/StoreFiles.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -22,18 +23,11 @@ using engine::PreferenceEntry;
 using engine::PreferenceStore;
 using engine::PreferenceType;
 using testing::HasSubstr;
+using storetest::OpenedStore;
+using storetest::readBytes;
+using storetest::writeBytes;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::vector<fs::path> damagedFiles(const fs::path& folder) {
     std::vector<fs::path> found;
@@ -46,16 +40,6 @@ std::vector<fs::path> damagedFiles(const fs::path& folder) {
     }
     return found;
 }
-
-// Opens a store in `folder` and collects what it logs.
-struct OpenedStore {
-    std::vector<std::string> log;
-    PreferenceStore store;
-    engine::PreferenceOpenResult result;
-
-    explicit OpenedStore(const fs::path& folder)
-        : result(store.open(folder, [this](const std::string& line) { log.push_back(line); })) {}
-};
 
 TEST(PreferenceStore, AbsentKeysReadZeroAndAreNotListed) {
     TempDir dir;
@@ -187,7 +171,7 @@ TEST(PreferenceStore, NotADatabaseIsMovedAsideReportedAndAFreshStoreStarts) {
 
 // Overwrites one b-tree page in the middle of a healthy database: the file still opens,
 // only the integrity check finds the damage.
-TEST(PreferenceStore, FailedIntegrityCheckIsMovedAside) {
+TEST(PreferenceStore, AFileFailingTheQuickCheckIsMovedAside) {
     TempDir dir;
     const fs::path file = dir.path() / PreferenceStore::kFileName;
     {
@@ -197,8 +181,7 @@ TEST(PreferenceStore, FailedIntegrityCheckIsMovedAside) {
     }  // closing the last connection folds the -wal file into the database
     ASSERT_FALSE(fs::exists(file.string() + "-wal"));
     std::string bytes = readBytes(file);
-    const size_t pageSize =
-        (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    const size_t pageSize = storetest::pageSizeOf(bytes);
     ASSERT_GE(bytes.size(), 4 * pageSize) << "the table must span several pages";
     for (size_t i = 2 * pageSize; i < 3 * pageSize; ++i) bytes[i] = static_cast<char>(0xA5);
     writeBytes(file, bytes);
@@ -208,7 +191,7 @@ TEST(PreferenceStore, FailedIntegrityCheckIsMovedAside) {
     ASSERT_FALSE(s.result.damagedPath.empty());
     EXPECT_EQ(readBytes(s.result.damagedPath), bytes);
     ASSERT_EQ(s.log.size(), 1u);
-    EXPECT_THAT(s.log[0], HasSubstr("damaged (integrity check"));
+    EXPECT_THAT(s.log[0], HasSubstr("damaged (quick check of the keys"));
     EXPECT_FALSE(s.store.hasKey("key0"));
     EXPECT_TRUE(s.store.setInt("key0", 1));
 }

@@ -1,0 +1,1 @@
+hookrun_add_bench(bench_store SOURCES ${CMAKE_CURRENT_LIST_DIR}/store_bench.cpp LIBS hookrun_platform SQLite::SQLite3)
