@@ -623,11 +623,12 @@ void Player::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
                                        backMachine ? nullptr : MachineParent.get());
     const float dif = (b->position().z - gameObject().position().z) * 5.0f + 1.0f;
     if (!backMachine) {
-        StartCoroutine(objectToMachine(b, 0.0f, dif));
+        // The flight runs on the block: it lands even if this thrower is switched off meanwhile.
+        thrower::startOnBlock(*b, *this, objectToMachine(b, 0.0f, dif));
         return;
     }
     const Vec3 offset = Vec3(1.0f, 0.0f, 0.0f) * engine::Rand::range(-kBackScatter, kBackScatter);
-    StartCoroutine(objectToBackMachine(b, 0.0f, offset));
+    thrower::startOnBlock(*b, *this, objectToBackMachine(b, 0.0f, offset));
     backCounter = backCounter + 1;
     if (backCounter > kBackPowerEvery) {
         powerUpdate(1);
@@ -682,7 +683,7 @@ void Player::backBurst(GameObject& voxel) {
         auto* body = d->addComponent<engine::Rigidbody>();
         body->AddForce(Vec3(fx, fy, fz) * kDebrisImpulse);
         body->AddTorque(Vec3(tx, ty, tz));
-        StartCoroutine(waitDestroy(d));
+        thrower::startOnBlock(*d, *this, waitDestroy(d));
     }
     GameEvents::record("backBurst", {{"block", voxel.path()}, {"at", vec(voxel.position())}, {"debris", kDebrisCount}});
     scene().destroy(&voxel);
@@ -690,7 +691,7 @@ void Player::backBurst(GameObject& voxel) {
 
 engine::Routine Player::waitDestroy(Ref<GameObject> voxel) {
     co_await engine::WaitForSeconds(kDebrisWait);
-    StartCoroutine(downScale(voxel, 0.0f));
+    if (GameObject* v = voxel.get()) thrower::startOnBlock(*v, *this, downScale(voxel, 0.0f));
 }
 
 engine::Routine Player::downScale(Ref<GameObject> voxel, float time) {
@@ -751,6 +752,8 @@ void Player::doubleHookContact(GameObject& pickup) {
                            "': the double-hook pickup needs twoHookPlayer with a TwoHookPlayer; pickup ignored");
         return;
     }
+    // Before anything switches: its hand-over may still add power in a throw-back level.
+    handOverGrab();
     // During a flight the head hangs at the scene root, outside this object.
     if (ropeHook) ropeHook->SetActive(false);
     if (GameObject* holder = pickup.parent()) holder->SetActive(false);
@@ -767,6 +770,25 @@ void Player::doubleHookContact(GameObject& pickup) {
     // Ends every routine of this thrower (wait, flight, pop, haul) wherever it stands.
     gameObject().SetActive(false);
     mediumImpact();
+}
+
+void Player::handOverGrab() {
+    if (selectHookableList.empty()) return;
+    const int32_t before = machineIndex;
+    thrower::handOverAll(selectHookableList, machineList, machineIndex,
+                         [this](engine::MaterialPtr mat, Vec3 pos, Quat rot) { goMachine(std::move(mat), pos, rot); });
+    GameEvents::record("handOver", {{"blocks", machineIndex - before}});
+    selectHookableList.clear();
+    machineList.clear();
+    machineIndex = 0;
+    ConntectNumber = 0;
+    if (GameObject* holder = hookEnd.get()) {
+        auto* bones = holder->getComponent<engine::SoftBones>();
+        if (bones && bones->enabled()) bones->setEnabled(false);
+        if (auto* follow = holder->getComponent<hookEndPos>()) follow->setEnabled(true);
+    }
+    // The root copy, with every copy below it: under the structure while popping, under hookEnd after.
+    if (selectFirstObject) scene().destroy(selectFirstObject.get());
 }
 
 void Player::recordGate(const GameObject& gate, const char* mode, int32_t number) {

@@ -160,6 +160,9 @@ private:
     void doorContact(engine::GameObject& gateCollider);
     void boilerDoorContact(engine::GameObject& door);
     void doubleHookContact(engine::GameObject& pickup);
+    // At the pickup: the copies of the current grab that are not on the belt yet (popping, hanging or
+    // reeling in) go to it now, and the cluster is cleared; a switched-off thrower would never haul them.
+    void handOverGrab();
     // The "gate" event of a walk-through, with the stats after it.
     void recordGate(const engine::GameObject& gate, const char* mode, int32_t number);
 

@@ -173,6 +173,26 @@ void handOver(const engine::SoftBones& bones, float line, std::vector<engine::Re
     }
 }
 
+void handOverAll(const std::vector<engine::Ref<GameObject>>& list, std::vector<engine::Ref<GameObject>>& machineList,
+                 int32_t& machineIndex,
+                 const std::function<void(engine::MaterialPtr, Vec3, engine::Quat)>& goMachine) {
+    for (const auto& ref : list) {
+        GameObject* o = ref.get();
+        if (!o || inList(machineList, o)) continue;
+        machineList.emplace_back(o);
+        auto* r = o->getComponent<engine::MeshRenderer>();
+        goMachine(r ? r->material() : nullptr, o->position(), o->rotation());
+        if (r) r->setEnabled(false);
+        machineIndex = machineIndex + 1;
+    }
+}
+
+engine::RoutineHandle startOnBlock(GameObject& block, engine::Component& fallback, engine::Routine routine) {
+    engine::Component* host = block.getComponent<engine::MeshRenderer>();
+    if (!host || !block.activeInHierarchy()) host = &fallback;
+    return host->StartCoroutine(std::move(routine));
+}
+
 bool beltFlightStep(GameObject& voxel, float& time, Vec3 landing) {
     if (time > kBeltFlightLimit) return false;
     time = time + engine::Time::fixedDeltaTime();

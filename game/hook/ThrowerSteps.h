@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
@@ -90,6 +91,18 @@ bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engi
 void handOver(const engine::SoftBones& bones, float line,
               std::vector<engine::Ref<engine::GameObject>>& machineList, int32_t& machineIndex,
               const std::function<void(engine::MaterialPtr, engine::Vec3, engine::Quat)>& goMachine);
+
+// Hands every copy of `list` that is not yet in machineList to the belt at once, at the pose it has
+// now, as handOver does for a bone that passes the line: a grab that its thrower can no longer haul
+// (still popping, hanging or half reeled in when the double-hook pickup switches it off).
+void handOverAll(const std::vector<engine::Ref<engine::GameObject>>& list,
+                 std::vector<engine::Ref<engine::GameObject>>& machineList, int32_t& machineIndex,
+                 const std::function<void(engine::MaterialPtr, engine::Vec3, engine::Quat)>& goMachine);
+
+// Starts a block's own routine (a flight, the debris' shrink) on the block itself, so that it runs as
+// long as the block lives, whatever becomes of the thrower that made it; a block without a
+// MeshRenderer runs it on `fallback`.
+engine::RoutineHandle startOnBlock(engine::GameObject& block, engine::Component& fallback, engine::Routine routine);
 
 // One fixed step of a block's flight to the belt: false once the flight's time is up (the block then
 // lands by landOnBelt). It rises, is pulled toward `landing` and turns upright, both eased by the time.

@@ -1,6 +1,7 @@
 // The first level as shipped: it loads, its blocks are laid out for the grab's probes, and played for
 // 30 seconds the thrower grabs from several structures and lays the blocks on the belt.
 #include <algorithm>
+#include <ostream>
 #include <set>
 
 #include "tests/support/GameServices.h"
@@ -142,6 +143,94 @@ TEST_F(FirstLevel, ThrownBackBlocksOfTheShippedTemplateBurstIntoTumblingDebris) 
     }
     for (const auto& line : engine::Log::lines()) ADD_FAILURE() << line;
 }
+
+// The double-hook pickup of the shipped track met by the first level's runner at each moment of a
+// grab: belt blocks still flying finish their flight and land, and what the single thrower holds of
+// its grab (copies popping, hanging, half reeled in) goes to the belt at once; no copy stays behind.
+enum class Moment { BlocksInFlight, Popping, Hanging, Reeling };
+struct PickupMoment {
+    const char* name;
+    Moment when;
+};
+std::ostream& operator<<(std::ostream& o, const PickupMoment& m) { return o << m.name; }
+
+class PickupInLevel : public FirstLevel, public ::testing::WithParamInterface<PickupMoment> {
+protected:
+    // Belt blocks on their way to the belt: still hookable (the landing removes it).
+    static std::vector<engine::Ref<engine::GameObject>> flying(engine::Scene& s) {
+        std::vector<engine::Ref<engine::GameObject>> out;
+        s.visitAll([&](engine::GameObject& o) {
+            if (o.compareTag("voxel") && o.activeInHierarchy() && o.getComponent<hookableObj>()) out.emplace_back(&o);
+        });
+        return out;
+    }
+    static int copies(engine::Scene& s) {
+        int n = 0;
+        s.visitAll([&](engine::GameObject& o) { n += o.getComponent<popHookable>() != nullptr; });
+        return n;
+    }
+    static bool reached(Moment m, const Player& p, engine::Scene& s) {
+        const size_t n = p.selectHookableList.size();
+        const bool hung = p.hookEnd && p.hookEnd->childCount() > 0;
+        switch (m) {
+            case Moment::BlocksInFlight: return n == 0 && !flying(s).empty();
+            case Moment::Popping: return n > 0 && !hung;
+            case Moment::Hanging: return hung && p.machineIndex == 0;
+            case Moment::Reeling:
+                return hung && p.machineIndex > 0 && p.machineIndex < static_cast<int32_t>(n) && !flying(s).empty();
+        }
+        return false;
+    }
+};
+
+TEST_P(PickupInLevel, NothingGrabbedIsLostAndNoCopyStaysBehind) {
+    engine::Scene* s = load();
+    ASSERT_NE(s, nullptr);
+    runtime.frame(kStepFrame);
+    Player* p = Player::GetInstance();
+    ASSERT_NE(p, nullptr);
+    const engine::GameObject* pickupTemplate = s->findTemplate("Pickup");
+    ASSERT_NE(pickupTemplate, nullptr) << "the shipped track's pickup";
+    GameManager::GetInstance()->UpdateGameState(GameManager::State::Playing);
+    bool there = false;
+    for (int i = 0; i < 50 * 60 && !there; ++i) {
+        runtime.frame(kStepFrame);
+        there = reached(GetParam().when, *p, *s);
+    }
+    ASSERT_TRUE(there) << "the first level's run reaches that moment";
+    const size_t inFlight = flying(*s).size();
+    const size_t held = p->selectHookableList.size() - static_cast<size_t>(p->machineIndex);
+    const int landedBefore = static_cast<int>(
+        std::count_if(GameEvents::events().begin(), GameEvents::events().end(), [](const auto& e) { return e.kind == "belt"; }));
+
+    const Vec3 at = p->gameObject().position();
+    s->instantiate(*pickupTemplate, Vec3(at.x, 0.0f, at.z), engine::identityRotation());
+    runtime.frame(kStepFrame);
+    ASSERT_TRUE(GameManager::GetInstance()->TwoHookMode) << "the pickup was taken";
+    EXPECT_FALSE(p->gameObject().activeSelf());
+    runtime.frame(kStepFrame);  // copies go at the end of the frame they are handed over in
+    EXPECT_EQ(copies(*s), 0) << "no copy stays on screen";
+    const std::vector<engine::Ref<engine::GameObject>> blocks = flying(*s);
+    EXPECT_EQ(blocks.size(), inFlight + held) << "the held copies became belt blocks";
+
+    for (int i = 0; i < 45; ++i) runtime.frame(kStepFrame);  // 0.9 s: every flight of 0.7 s is over
+    for (const auto& b : blocks) {
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->getComponent<hookableObj>(), nullptr) << b->path() << " landed";
+        EXPECT_TRUE(b->getComponent<engine::BoxCollider>()->enabled()) << b->path();
+    }
+    const int landed = static_cast<int>(
+        std::count_if(GameEvents::events().begin(), GameEvents::events().end(), [](const auto& e) { return e.kind == "belt"; }));
+    EXPECT_EQ(landed - landedBefore, static_cast<int>(blocks.size()));
+    for (const auto& line : engine::Log::lines()) ADD_FAILURE() << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, PickupInLevel,
+                         ::testing::Values(PickupMoment{"BlocksInFlight", Moment::BlocksInFlight},
+                                           PickupMoment{"Popping", Moment::Popping},
+                                           PickupMoment{"Hanging", Moment::Hanging},
+                                           PickupMoment{"Reeling", Moment::Reeling}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace hooktest

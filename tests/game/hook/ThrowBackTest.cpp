@@ -94,6 +94,21 @@ TEST_F(ThrowBackTest, ABlockFliesToTheBackPointAndBurstsIntoFiveDebris) {
     EXPECT_EQ(debris().size(), 0u);
 }
 
+// The double-hook pickup switches the single thrower off for good: a block on its way back still
+// bursts, and its debris still shrink and go.
+TEST_F(ThrowBackTest, ABlockInFlightWhenTheThrowerGoesStillBurstsAndItsDebrisGo) {
+    throwBack();
+    frames(10);
+    thrower->SetActive(false);
+    frames(27);
+    EXPECT_NE(lastEvent("backBurst"), nullptr);
+    EXPECT_EQ(flyingBlock(), nullptr);
+    EXPECT_EQ(debris().size(), 5u);
+    frames(45);
+    EXPECT_EQ(debris().size(), 0u) << "shrunk and removed";
+    EXPECT_TRUE(engine::Log::lines().empty());
+}
+
 TEST_F(ThrowBackTest, EveryFortyFirstBlockAddsOnePower) {
     for (int i = 0; i < 40; ++i) throwBack();
     EXPECT_EQ(player->attackPower, 10);
