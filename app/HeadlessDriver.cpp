@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Widgets.h"
 
 namespace app {
 
@@ -14,6 +16,24 @@ void FrameCalls::lateFrame(float) {
 }
 
 void callOnScene(engine::Scene& scene, const std::string& type, const std::string& method) {
+    std::vector<engine::ui::Button*> bound;  // buttons that call this operation, in tree order
+    scene.visitAll([&](engine::GameObject& o) {
+        for (engine::ui::Button* b : o.getComponents<engine::ui::Button>())
+            if (b->onClick == method && b->target && b->target->type() && b->target->type()->name() == type)
+                bound.push_back(b);
+    });
+    if (!bound.empty()) {
+        for (engine::ui::Button* b : bound)
+            if (b->interactable && b->isActiveAndEnabled()) {
+                b->click();
+                return;
+            }
+        const engine::ui::Button& b = *bound.front();
+        engine::Log::debug("input: " + type + "." + method + " was not called: its control '" + b.gameObject().path() +
+                           "' cannot be pressed now (" + (b.isActiveAndEnabled() ? "not interactable" : "not shown") +
+                           ")");
+        return;
+    }
     engine::Component* target = nullptr;
     scene.visitActive([&](engine::GameObject& o) {
         for (const auto& c : o.components()) {
@@ -42,13 +62,7 @@ void HeadlessDriver::step() {
     while (next_ < script_.actions.size() && frameOfTime(script_.actions[next_].t, fps_) <= frames_) {
         const InputAction& a = script_.actions[next_++];
         switch (a.kind) {
-            case InputAction::Kind::Pointer: {
-                const float x = a.x ? *a.x : in.pointerX;
-                if (a.pointer == InputAction::Pointer::Down) in.pointerDown(x, a.y);
-                else if (a.pointer == InputAction::Pointer::Move) in.pointerMove(x, a.y);
-                else in.pointerUp(x, a.y);
-                break;
-            }
+            case InputAction::Kind::Pointer: pointer(a); break;
             case InputAction::Kind::Key:
                 in.keyDown(a.key);
                 pressed.push_back(a.key);
@@ -61,9 +75,31 @@ void HeadlessDriver::step() {
         }
     }
     if (beforeFrame_) beforeFrame_(runtime_, frames_, calls);
+    widgets_.apply();
     runtime_.frame(delta_);
     for (engine::Key k : pressed) in.keyUp(k);
     ++frames_;
+}
+
+void HeadlessDriver::pointer(const InputAction& a) {
+    engine::InputState& in = runtime_.input();
+    if (widgets_.holding()) {  // the held press went to a widget: so do its drag and release
+        const glm::vec2 at(a.x ? *a.x : widgets_.pixel().x, a.y);
+        if (a.pointer == InputAction::Pointer::Move) widgets_.drag(at);
+        else if (a.pointer == InputAction::Pointer::Up) widgets_.release(at);
+        return;  // a second press while one is held is no new press, as with a finger
+    }
+    const float x = a.x ? *a.x : in.pointerX;
+    if (a.pointer == InputAction::Pointer::Down) {
+        const glm::vec2 screen(static_cast<float>(runtime_.screenWidth), static_cast<float>(runtime_.screenHeight));
+        // A press while the game's pointer is held is no new press for the widgets either.
+        if (!in.pointerHeld && runtime_.hasScene() && widgets_.press(runtime_.scene(), screen, {x, a.y})) return;
+        in.pointerDown(x, a.y);
+    } else if (a.pointer == InputAction::Pointer::Move) {
+        in.pointerMove(x, a.y);
+    } else {
+        in.pointerUp(x, a.y);
+    }
 }
 
 void HeadlessDriver::run(int64_t frames, const std::function<bool()>& stop) {

@@ -2,10 +2,13 @@
 // Steps the runtime with a fixed real delta per frame, so that every run is deterministic, and
 // plays an input script's actions on their frames.
 //
-// Pointer and key actions are written to the runtime's input before their frame (a key press lasts
-// that one frame). Calls run inside their frame, after the after-update calls, the way a screen
-// control's handler runs after the frame's input: on a component of the named type on an active
-// object of the current scene.
+// Pointer actions go where a finger's would, before their frame: a press on a screen widget is taken
+// by it (ui::ScreenPointer: a button is clicked, a slider follows the drag), any other press, with its
+// drag and release, is written to the runtime's input. Key actions are written to the input before
+// their frame (a key press lasts that one frame). Calls run inside their frame, after the after-update
+// calls, the way a screen control's handler runs after the frame's input: as a press of a control of
+// the current scene that binds the operation, or, when no control binds it, on a component of the
+// named type on an active object.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +17,7 @@
 #include "app/InputScript.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneSystem.h"
+#include "engine/ui/ScreenPointer.h"
 
 namespace app {
 
@@ -30,8 +34,11 @@ private:
     std::vector<Job> jobs_;
 };
 
-// Calls `Type.method` (a registered operation) on the first component of that type on an active
-// object of `scene`; logs an error when there is none.
+// Calls `Type.method` (a registered operation) as a press of a screen control would: when buttons of
+// `scene` bind that operation on a component of that type, the first one that can be pressed now
+// (active, enabled, interactable) is pressed, and when none can, nothing is called and a debug line
+// says why (a greyed shop card buys nothing). When no button binds it, the operation is called on the
+// first component of that type on an active object; an error is logged when there is none.
 void callOnScene(engine::Scene& scene, const std::string& type, const std::string& method);
 
 class HeadlessDriver {
@@ -57,10 +64,13 @@ public:
     double fps() const { return fps_; }
 
 private:
+    void pointer(const InputAction& a);
+
     engine::Runtime& runtime_;
     double fps_;
     double delta_;
     InputScript script_;
+    engine::ui::ScreenPointer widgets_;
     size_t next_ = 0;
     int64_t frames_ = 0;
     BeforeFrame beforeFrame_;

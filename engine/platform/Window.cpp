@@ -22,6 +22,7 @@
 #if HOOKRUN_HAS_UI
 #include "engine/render/ScreenOverlay.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ScreenPointer.h"
 #endif
 
 namespace engine {
@@ -71,39 +72,31 @@ void EventPump::handle(const SDL_Event& e, InputState& in, bool deviceInput) {
     const auto fingerX = [&] { return e.tfinger.x * static_cast<float>(pixels_.x); };
     const auto fingerY = [&] { return e.tfinger.y * static_cast<float>(pixels_.y); };
     Key key;
+    const auto mouseAt = [&](int x, int y) { return glm::vec2(mouseToPixelsX(x), mouseToPixelsY(y)); };
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            if (holder_ != Holder::None) break;
-            if (pressFilter_ && pressFilter_({mouseToPixelsX(e.button.x), mouseToPixelsY(e.button.y)})) break;
-            holder_ = Holder::Mouse;
-            in.pointerDown(mouseToPixelsX(e.button.x), mouseToPixelsY(e.button.y));
+            if (holder_ == Holder::None) down(Holder::Mouse, mouseAt(e.button.x, e.button.y), in);
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            if (holder_ != Holder::Mouse) break;
-            holder_ = Holder::None;
-            in.pointerUp(mouseToPixelsX(e.button.x), mouseToPixelsY(e.button.y));
+            if (holder_ == Holder::Mouse) up(mouseAt(e.button.x, e.button.y), in);
             break;
         case SDL_MOUSEMOTION:
             // The mouse moves the pointer while it holds it or while nothing does (hovering).
             if (e.motion.which == SDL_TOUCH_MOUSEID || holder_ == Holder::Finger) break;
-            in.pointerMove(mouseToPixelsX(e.motion.x), mouseToPixelsY(e.motion.y));
+            move(mouseAt(e.motion.x, e.motion.y), in);
             break;
         case SDL_FINGERDOWN:
             if (holder_ != Holder::None) break;
-            if (pressFilter_ && pressFilter_({fingerX(), fingerY()})) break;
-            holder_ = Holder::Finger;
             finger_ = e.tfinger.fingerId;
-            in.pointerDown(fingerX(), fingerY());
+            down(Holder::Finger, {fingerX(), fingerY()}, in);
             break;
         case SDL_FINGERMOTION:
-            if (holder_ == Holder::Finger && e.tfinger.fingerId == finger_) in.pointerMove(fingerX(), fingerY());
+            if (holder_ == Holder::Finger && e.tfinger.fingerId == finger_) move({fingerX(), fingerY()}, in);
             break;
         case SDL_FINGERUP:
-            if (holder_ != Holder::Finger || e.tfinger.fingerId != finger_) break;
-            holder_ = Holder::None;
-            in.pointerUp(fingerX(), fingerY());
+            if (holder_ == Holder::Finger && e.tfinger.fingerId == finger_) up({fingerX(), fingerY()}, in);
             break;
         case SDL_KEYDOWN:
             if (!developerKey(e.key.keysym.sym, key)) break;
@@ -115,6 +108,30 @@ void EventPump::handle(const SDL_Event& e, InputState& in, bool deviceInput) {
             break;
         default: break;
     }
+}
+
+void EventPump::down(Holder by, glm::vec2 pixel, InputState& in) {
+    holder_ = by;
+    taken_ = taker_.press && taker_.press(pixel);
+    if (!taken_) in.pointerDown(pixel.x, pixel.y);
+}
+
+void EventPump::move(glm::vec2 pixel, InputState& in) {
+    if (taken_) {
+        if (taker_.drag) taker_.drag(pixel);
+        return;
+    }
+    in.pointerMove(pixel.x, pixel.y);
+}
+
+void EventPump::up(glm::vec2 pixel, InputState& in) {
+    holder_ = Holder::None;
+    if (taken_) {
+        taken_ = false;
+        if (taker_.release) taker_.release(pixel);
+        return;
+    }
+    in.pointerUp(pixel.x, pixel.y);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -290,15 +307,14 @@ WindowResult runWindowed(Runtime& runtime, const WindowOptions& options) {
     FramePacer pacer;
     const bool deviceInput = !options.step;
 #if HOOKRUN_HAS_UI
-    // Presses on screen buttons are clicked between frames, in the order they came.
-    std::vector<Ref<ui::Button>> pressed;
-    pump.setPressFilter([&](glm::vec2 pixel) {
-        if (!runtime.hasScene()) return false;
-        const glm::vec2 screen(static_cast<float>(runtime.screenWidth), static_cast<float>(runtime.screenHeight));
-        ui::Button* b = ui::buttonAt(runtime.scene(), screen, pixel);
-        if (b) pressed.emplace_back(b);
-        return b != nullptr;
-    });
+    // Presses on screen widgets act between frames, in the order they came.
+    ui::ScreenPointer widgets;
+    const auto screenSize = [&] {
+        return glm::vec2(static_cast<float>(runtime.screenWidth), static_cast<float>(runtime.screenHeight));
+    };
+    pump.setPressTaker({[&](glm::vec2 pixel) { return runtime.hasScene() && widgets.press(runtime.scene(), screenSize(), pixel); },
+                            [&](glm::vec2 pixel) { widgets.drag(pixel); },
+                            [&](glm::vec2 pixel) { widgets.release(pixel); }});
 #endif
     while (!options.frames || result.frames < *options.frames) {
         const double delta = pacer.beginFrame(runtime.time().targetFrameRate);
@@ -310,9 +326,7 @@ WindowResult runWindowed(Runtime& runtime, const WindowOptions& options) {
             break;
         }
 #if HOOKRUN_HAS_UI
-        for (const Ref<ui::Button>& b : pressed)
-            if (b) b->click();
-        pressed.clear();
+        widgets.apply();
 #endif
         if (options.step)
             options.step(delta);

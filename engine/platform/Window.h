@@ -37,10 +37,15 @@ public:
     // (a script plays them) and only quitting and resizing are seen.
     void handle(const SDL_Event& event, InputState& input, bool deviceInput = true);
 
-    // Asked with the pixel of each press that would take the primary pointer; when it returns true the
-    // press is taken (a screen button got it) and neither the press nor its drag and release reach
-    // the input.
-    void setPressFilter(std::function<bool(glm::vec2 pixel)> filter) { pressFilter_ = std::move(filter); }
+    // Who is offered the presses first (the screen's widgets, see ui::ScreenPointer).
+    struct PressTaker {
+        // Asked with the pixel of each press that would take the primary pointer; true: the press is
+        // taken, and neither it nor its drag and release reach the input.
+        std::function<bool(glm::vec2 pixel)> press;
+        std::function<void(glm::vec2 pixel)> drag;     // a taken press moved (may be empty)
+        std::function<void(glm::vec2 pixel)> release;  // a taken press was let go (may be empty)
+    };
+    void setPressTaker(PressTaker taker) { taker_ = std::move(taker); }
 
     bool quitRequested() const { return quit_; }
     // True once after the window changed size; the new size is then read from the window.
@@ -57,11 +62,17 @@ private:
 
     glm::ivec2 window_{540, 960};
     glm::ivec2 pixels_{540, 960};
+    // The primary pointer pressed at `pixel` by `by`; false when the press taker took it.
+    void down(Holder by, glm::vec2 pixel, InputState& in);
+    void move(glm::vec2 pixel, InputState& in);
+    void up(glm::vec2 pixel, InputState& in);
+
     Holder holder_ = Holder::None;
+    bool taken_ = false;  // the holder's press went to the press taker
     int64_t finger_ = 0;  // SDL_FingerID of the finger that holds the pointer
     bool quit_ = false;
     bool resized_ = false;
-    std::function<bool(glm::vec2)> pressFilter_;
+    PressTaker taker_;
 };
 
 // Paces frames to TimeState::targetFrameRate and measures the real time between frames.
@@ -121,8 +132,10 @@ struct WindowResult {
 
 // Opens the window and runs the game in it: each frame pumps the events into runtime.input(), runs
 // runtime.frame with the real delta, draws the scene (drawScene) and over it the screen canvases in
-// the render phase, presents and paces to the target frame rate. A press on an active, interactable
-// screen button clicks it (just before the next frame) instead of reaching the input. runtime.screenWidth/screenHeight follow the window. Returns when
+// the render phase, presents and paces to the target frame rate. A press on a screen widget is taken by
+// it (ui::ScreenPointer: a button is clicked, a slider follows the drag, just before the next frame)
+// instead of reaching the input (with options.step set no device is read; a script's driver offers its
+// own pointer actions to the widgets the same way). runtime.screenWidth/screenHeight follow the window. Returns when
 // the window is closed, Escape is pressed or the options end the run; runtime.render is restored.
 WindowResult runWindowed(Runtime& runtime, const WindowOptions& options = {});
 

@@ -22,15 +22,7 @@ constexpr float kDimmed = 0.5f;                     // colour factor of a button
 constexpr glm::vec4 kSliderTrack{0.0f, 0.0f, 0.0f, 0.35f};
 constexpr glm::vec4 kSliderFill{1.0f, 0.8f, 0.2f, 1.0f};
 
-// An object's rectangle on the screen, in pixels.
-struct Placed {
-    glm::vec2 centre;
-    glm::vec2 size;
-    bool contains(glm::vec2 p) const {
-        const glm::vec2 d = glm::abs(p - centre);
-        return d.x <= size.x * 0.5f && d.y <= size.y * 0.5f;
-    }
-};
+using Placed = ScreenRect;
 
 struct CanvasFrame {
     glm::mat4 worldToCanvas;
@@ -199,14 +191,25 @@ void collectScreen(Scene& scene, glm::vec2 screen, ScreenDrawList& out) {
     });
 }
 
-Button* buttonAt(Scene& scene, glm::vec2 screen, glm::vec2 pixel) {
-    Button* hit = nullptr;
-    // Later in drawing order is on top, so the last button that holds the point wins.
-    walkScene(scene, screen, [&](GameObject& o, const Placed& p, bool, float) {
+WidgetHit widgetAt(Scene& scene, glm::vec2 screen, glm::vec2 pixel) {
+    WidgetHit hit;
+    // Later in drawing order is on top, so the last widget that holds the point wins.
+    walkScene(scene, screen, [&](GameObject& o, const Placed& p, bool ownRect, float) {
+        if (!p.contains(pixel)) return;
         Button* b = o.getComponent<Button>();
-        if (usable(b) && b->interactable && p.contains(pixel)) hit = b;
+        Slider* s = o.getComponent<Slider>();
+        if (usable(b)) hit = {b, nullptr, p};
+        else if (usable(s) && ownRect) hit = {nullptr, s, p};  // a slider without a rectangle has no bar
     });
     return hit;
+}
+
+std::optional<ScreenRect> screenRectOf(Scene& scene, glm::vec2 screen, const GameObject& object) {
+    std::optional<ScreenRect> found;
+    walkScene(scene, screen, [&](GameObject& o, const Placed& p, bool, float) {
+        if (&o == &object) found = p;
+    });
+    return found;
 }
 
 }  // namespace engine::ui

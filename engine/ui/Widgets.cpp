@@ -1,6 +1,8 @@
 #include "engine/ui/Widgets.h"
 
 #include <cmath>
+#include <typeindex>
+#include <typeinfo>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
@@ -24,6 +26,9 @@ void Slider::setValue(float v) {
     // A listener may add listeners; walk a copy so that it cannot invalidate the loop.
     const std::vector<Listener> listeners = listeners_;
     for (const Listener& l : listeners) l(value_);
+    // After the code's listeners, so that a bound operation sees what they did (the saved volume).
+    if (target && !onValueChanged.empty() && !target->callByName(onValueChanged))
+        Log::error("slider '" + gameObject().path() + "': its target has no operation \"" + onValueChanged + "\"");
 }
 
 void Slider::setValueWithoutNotify(float v) {
@@ -36,7 +41,45 @@ void Slider::registerType() {
         .add<Slider>("Slider")
         .field("minValue", &Slider::minValue)
         .field("maxValue", &Slider::maxValue)
-        .field<float>("value", &Slider::value_);
+        .field<float>("value", &Slider::value_)
+        .field("interactable", &Slider::interactable)
+        .field("target", &Slider::target)
+        .field("onValueChanged", &Slider::onValueChanged)
+        .validate(&Slider::validate);
+}
+
+namespace {
+
+// Problems of a control's binding of an operation name `method` (level-data field `field`) on `target`.
+std::vector<std::pair<std::string, std::string>> validateBinding(const Ref<Component>& target, const std::string& method,
+                                                                 const std::string& field, const std::string& control,
+                                                                 const std::string& when) {
+    std::vector<std::pair<std::string, std::string>> problems;
+    if (method.empty()) {
+        if (target) problems.emplace_back(field, "the " + control + " has a target but no operation to call on it");
+        return problems;
+    }
+    if (!target) {
+        problems.emplace_back("target", "not set; " + when + " would call \"" + method + "\" on nothing");
+        return problems;
+    }
+    // typeid of a plain pointer's target: no call inside it to be evaluated.
+    const Component* c = target.get();
+    const ComponentType* t = c->type() ? c->type() : ComponentRegistry::global().find(std::type_index(typeid(*c)));
+    if (!t || !t->hasMethod(method)) {
+        std::string known;
+        if (t)
+            for (const std::string& m : t->methodNames()) known += (known.empty() ? "" : ", ") + ("\"" + m + "\"");
+        problems.emplace_back(field, (t ? t->name() : std::string("the target")) + " has no operation \"" + method +
+                                         "\"" + (known.empty() ? "" : "; it has " + known));
+    }
+    return problems;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> Slider::validate(const Slider& s) {
+    return validateBinding(s.target, s.onValueChanged, "onValueChanged", "slider", "a change of its value");
 }
 
 void Image::registerType() {
@@ -120,25 +163,7 @@ void Button::registerType() {
 }
 
 std::vector<std::pair<std::string, std::string>> Button::validate(const Button& b) {
-    std::vector<std::pair<std::string, std::string>> problems;
-    if (b.onClick.empty()) {
-        if (b.target) problems.emplace_back("onClick", "the button has a target but no operation to call on it");
-        return problems;
-    }
-    if (!b.target) {
-        problems.emplace_back("target", "not set; the press would call \"" + b.onClick + "\" on nothing");
-        return problems;
-    }
-    const Component& target = *b.target;  // typeid of a plain reference: no call inside the operand
-    const ComponentType* t = target.type() ? target.type() : ComponentRegistry::global().find(std::type_index(typeid(target)));
-    if (!t || !t->hasMethod(b.onClick)) {
-        std::string known;
-        if (t)
-            for (const std::string& m : t->methodNames()) known += (known.empty() ? "" : ", ") + ("\"" + m + "\"");
-        problems.emplace_back("onClick", (t ? t->name() : std::string("the target")) + " has no operation \"" +
-                                             b.onClick + "\"" + (known.empty() ? "" : "; it has " + known));
-    }
-    return problems;
+    return validateBinding(b.target, b.onClick, "onClick", "button", "the press");
 }
 
 void CanvasScaler::registerType() {

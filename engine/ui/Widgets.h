@@ -15,13 +15,20 @@
 
 namespace engine::ui {
 
-// A bar whose value lies in [minValue, maxValue].
+// A bar whose value lies in [minValue, maxValue]. An interactable slider follows a press and drag
+// along its rectangle (see ScreenPointer); one that is not (a progress bar) still takes the press and
+// does nothing with it. Every change of the value calls the listeners added by code, then the
+// operation `onValueChanged` (a registered operation name) on the component `target`, if the level
+// data binds one.
 class Slider : public Component {
 public:
     using Listener = std::function<void(float)>;
 
     float minValue = 0.0f;
     float maxValue = 1.0f;
+    bool interactable = true;
+    Ref<Component> target;
+    std::string onValueChanged;
 
     float value() const { return value_; }
     // Clamps `v` to the range and stores it; the listeners hear of every change, also one made by code,
@@ -34,6 +41,8 @@ public:
     void removeAllListeners() { listeners_.clear(); }
 
     static void registerType();
+    // Problems of a slider's level data, as (field, message).
+    static std::vector<std::pair<std::string, std::string>> validate(const Slider& s);
 
 private:
     float clamped(float v) const;
@@ -106,7 +115,8 @@ private:
 
 // A pressable control. A press calls the operation `onClick` (a registered operation name, like
 // "StartLevel") on the component `target`, then the listeners added by code. A button that is not
-// interactable, or not active and enabled, ignores presses.
+// interactable, or not active and enabled, does nothing when pressed; one that is not interactable
+// still takes the press that lands on it (see widgetAt), so nothing beneath it is pressed.
 class Button : public Component {
 public:
     using Listener = std::function<void()>;

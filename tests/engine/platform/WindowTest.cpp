@@ -238,27 +238,40 @@ struct FakeClock {
     }
 };
 
-TEST(EventPump, APressThatTheFilterTakesNeverReachesThePointer) {
+TEST(EventPump, APressThatTheTakerTakesNeverReachesThePointerNorDoItsDragAndRelease) {
     EventPump pump;
     pump.setWindowSize({100, 100}, {100, 100});
-    std::vector<glm::vec2> asked;
-    pump.setPressFilter([&](glm::vec2 p) {
-        asked.push_back(p);
-        return p.x < 50.0f;  // a button over the left half
-    });
+    std::vector<glm::vec2> asked, dragged, released;
+    pump.setPressTaker({[&](glm::vec2 p) {
+                            asked.push_back(p);
+                            return p.x < 50.0f;  // a widget over the left half
+                        },
+                        [&](glm::vec2 p) { dragged.push_back(p); },
+                        [&](glm::vec2 p) { released.push_back(p); }});
     InputState in;
     pump.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20), in);
-    pump.handle(mouseMotion(70, 20), in);  // hovering: the mouse holds nothing
+    pump.handle(mouseMotion(70, 20), in);  // the taken press drags the widget
     pump.handle(mouseButton(SDL_MOUSEBUTTONUP, 70, 20), in);
-    expectPointer(in, {false, false, false, 70, 20}, "taken: no press, no release, only the hover");
+    expectPointer(in, {false, false, false, 0, 0}, "taken: no press, no move, no release");
+    EXPECT_EQ(dragged, (std::vector<glm::vec2>{{70.0f, 20.0f}}));
+    EXPECT_EQ(released, (std::vector<glm::vec2>{{70.0f, 20.0f}}));
+    pump.handle(mouseMotion(60, 30), in);  // let go: the mouse hovers again
+    expectPointer(in, {false, false, false, 60, 30}, "hovering after the release");
+
     pump.handle(finger(SDL_FINGERDOWN, 3, 0.2f, 0.5f), in);
+    pump.handle(finger(SDL_FINGERMOTION, 3, 0.25f, 0.5f), in);
     pump.handle(finger(SDL_FINGERUP, 3, 0.3f, 0.5f), in);
-    EXPECT_FALSE(in.pointerPressedThisFrame || in.pointerReleasedThisFrame) << "a finger on the button too";
+    EXPECT_FALSE(in.pointerPressedThisFrame || in.pointerReleasedThisFrame) << "a finger on the widget too";
+    EXPECT_EQ(dragged.size(), 2u);
+    EXPECT_NEAR(released.back().x, 30.0f, 1e-4f);
+    EXPECT_NEAR(released.back().y, 50.0f, 1e-4f);
+
     pump.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 60, 20), in);
-    expectPointer(in, {true, true, false, 60, 20}, "beside the button the press steers");
+    expectPointer(in, {true, true, false, 60, 20}, "beside the widget the press steers");
     pump.handle(finger(SDL_FINGERDOWN, 4, 0.1f, 0.1f), in);  // while the mouse holds the pointer
     ASSERT_EQ(asked.size(), 3u) << "only presses that would take the pointer are asked about";
     EXPECT_EQ(asked[1], glm::vec2(20.0f, 50.0f));
+    EXPECT_EQ(dragged.size(), 2u) << "an untaken press drags the game's pointer, not the widget";
 }
 
 TEST(FramePacer, HoldsTheTargetRateWithRealDeltas) {
@@ -560,6 +573,42 @@ TEST_F(OffscreenWindowTest, APressOnAScreenButtonClicksItBeforeTheNextFrameAndTh
     EXPECT_EQ(clickedBefore, (std::vector<size_t>{1})) << "clicked once, between the first and second frame";
     expectSeen(rec->frames[1].pointer, {false, false, false, 0, 0}, "the button took the press and release");
     expectSeen(rec->frames[2].pointer, {true, true, false, 45, 30}, "beside the button the press steers");
+}
+
+// The window's mouse drags a slider as an input script's pointer does: press, drag, release, each
+// value set just before the next frame, and none of it reaching the game's pointer.
+TEST_F(OffscreenWindowTest, AMouseDragMovesASliderAndTheGameSeesNoPress) {
+    auto* rec = scene().createObject("recorder")->addComponent<InputRecorder>();
+    GameObject* ui = scene().createObject("UI");
+    ui->addComponent<ui::CanvasScaler>()->referenceResolution = {60.0f, 100.0f};
+    GameObject* bar = scene().createObject("Volume", ui);
+    auto* rect = bar->addComponent<ui::RectTransform>();
+    rect->sizeDelta = {40.0f, 10.0f};  // pixels 10..50 across, 45..55 down
+    auto* slider = bar->addComponent<ui::Slider>();
+    std::vector<float> values;
+    slider->addListener([&](float v) { values.push_back(v); });
+    WindowOptions options;
+    options.width = 60;
+    options.height = 100;
+    options.frames = 4;
+    bool pushed = true;
+    options.stop = [&](int64_t n) {
+        if (n == 1) {
+            pushed &= push(mouseButton(SDL_MOUSEBUTTONDOWN, 40, 50));  // three quarters along
+            pushed &= push(mouseMotion(20, 80));                       // a quarter, below the bar
+        }
+        if (n == 2) pushed &= push(mouseButton(SDL_MOUSEBUTTONUP, 30, 80));
+        return false;
+    };
+    const WindowResult r = runWindowed(runtime, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(pushed) << SDL_GetError();
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_FLOAT_EQ(values[0], 0.75f);
+    EXPECT_FLOAT_EQ(values[1], 0.25f);
+    EXPECT_FLOAT_EQ(values[2], 0.5f);
+    for (size_t i = 1; i < rec->frames.size(); ++i)
+        EXPECT_FALSE(rec->frames[i].pointer.held || rec->frames[i].pointer.pressed) << "frame " << i;
 }
 #endif
 

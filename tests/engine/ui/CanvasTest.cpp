@@ -57,17 +57,18 @@ protected:
         GameObject& panel = widget("Panel", ui, {-50.0f, -300.0f}, {80.0f, 80.0f});  // off the bottom edge
         button(widget("Inner", panel, {0.0f, 300.0f}, {20.0f, 20.0f}), inner);     // units (-50, 0): pixel (25, 100)
     }
-    // Presses `pixel` like the window does: the topmost button under it is clicked.
+    // Presses `pixel` like the window does: the topmost widget under it takes the press, and a button
+    // is clicked if it is interactable.
     std::string press(glm::vec2 pixel, glm::vec2 screen = {100.0f, 200.0f}) {
-        Button* b = engine::ui::buttonAt(scene(), screen, pixel);
-        if (!b) return "";
-        EXPECT_TRUE(b->click());
-        return b->gameObject().name();
+        const engine::ui::WidgetHit hit = engine::ui::widgetAt(scene(), screen, pixel);
+        if (!hit.button) return "";
+        EXPECT_EQ(hit.button->click(), hit.button->interactable);
+        return hit.button->gameObject().name();
     }
     int back = 0, a = 0, top = 0, hiddenPresses = 0, off = 0, disabled = 0, inner = 0;
 };
 
-TEST_F(CanvasHitTest, ThePressGoesToTheTopmostUsableButtonUnderIt) {
+TEST_F(CanvasHitTest, ThePressGoesToTheTopmostButtonUnderItInteractableOrNot) {
     struct Case {
         glm::vec2 pixel;
         const char* expected;
@@ -76,7 +77,7 @@ TEST_F(CanvasHitTest, ThePressGoesToTheTopmostUsableButtonUnderIt) {
         {{75.0f, 50.0f}, "Top"},    // A and Top overlap; Top comes later, so it is drawn on top
         {{83.0f, 50.0f}, "A"},      // inside A, outside Top
         {{25.0f, 150.0f}, "Back"},  // the inactive button is skipped, also by its children
-        {{25.0f, 50.0f}, "Back"},   // not interactable: skipped
+        {{25.0f, 50.0f}, "Off"},    // not interactable: it takes the press and does nothing
         {{75.0f, 150.0f}, "Back"},  // its Button component is switched off
         {{99.0f, 199.0f}, "Back"},  // the screen's corner is inside the full-screen button
         {{120.0f, 100.0f}, ""},     // beside the screen: nothing there
@@ -84,7 +85,7 @@ TEST_F(CanvasHitTest, ThePressGoesToTheTopmostUsableButtonUnderIt) {
     for (const Case& c : cases) EXPECT_EQ(press(c.pixel), c.expected) << c.pixel.x << "," << c.pixel.y;
     EXPECT_EQ(top, 1);
     EXPECT_EQ(a, 1);
-    EXPECT_EQ(back, 4);
+    EXPECT_EQ(back, 3) << "the press on Off never falls through to the button beneath";
     EXPECT_EQ(hiddenPresses + off + disabled, 0);
 }
 
@@ -115,9 +116,9 @@ TEST_F(CanvasHitTest, AButtonOfAnInactiveCanvasCannotBePressed) {
 TEST_F(CanvasHitTest, AnAnchoredPositionSetByCodeMovesTheObjectAndAMoveOfTheObjectMovesTheRectangle) {
     GameObject& a = *scene().findByPath("UI/A");
     auto* rect = a.getComponent<RectTransform>();
-    rect->anchoredPosition = {-50.0f, 100.0f};  // pixel (25, 50), over Off
-    EXPECT_EQ(press({25.0f, 50.0f}), "A");
-    EXPECT_EQ(a.localPosition(), glm::vec3(-50.0f, 100.0f, 0.0f));
+    rect->anchoredPosition = {-50.0f, -100.0f};  // pixel (25, 150), over the inactive Hidden
+    EXPECT_EQ(press({25.0f, 150.0f}), "A");
+    EXPECT_EQ(a.localPosition(), glm::vec3(-50.0f, -100.0f, 0.0f));
 
     a.setLocalPosition({50.0f, -100.0f, 0.0f});  // pixel (75, 150)
     EXPECT_EQ(press({75.0f, 150.0f}), "A");
