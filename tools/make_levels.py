@@ -96,15 +96,13 @@ def structure(name, s):
     }
 
 
-def gate(name, g, x, z, narrow, mode, number, plus, other=None):
+def gate(name, x, z, narrow, mode, number, plus, other=None):
     door = {"doorMode": mode, "doorMultiple": number, "doorPlus": plus}
     if other:
         door["doubleDoor"] = {"ref": "Gates/" + other + "/Collider"}
     ov = {"name": name, "position": [x, 0, z], "Door": door}
-    if narrow:
-        ov["children"] = {"Collider": {"BoxCollider": {"size": [2.8, 2.4, 0.3]}}, "Body": {"scale": [2.8, 2.4, 0.08]},
-                          "PostLeft": {"position": [-1.45, 1.2, 0]}, "PostRight": {"position": [1.45, 1.2, 0]}}
-    return {"instance": "gate", "overrides": ov}
+    # gateHalf spans one half of the track (2.8 wide), gate the whole of it.
+    return {"instance": "gateHalf" if narrow else "gate", "overrides": ov}
 
 
 def gates(level):
@@ -118,17 +116,17 @@ def gates(level):
 
     for g in level.get("gates", []):
         if g["kind"] == "gate":
-            out.append(gate(name(g["mode"], g["number"]), g, g["x"], g["z"], g["narrow"], g["mode"], g["number"],
+            out.append(gate(name(g["mode"], g["number"]), g["x"], g["z"], g["narrow"], g["mode"], g["number"],
                             g["plus"]))
         else:
             ln = name(g["left"][0], g["left"][1])
             rn = name(g["right"][0], g["right"][1])
-            out.append(gate(ln, g, -1.5, g["z"], True, *g["left"], other=rn))
-            out.append(gate(rn, g, 1.5, g["z"], True, *g["right"], other=ln))
+            out.append(gate(ln, -1.5, g["z"], True, *g["left"], other=rn))
+            out.append(gate(rn, 1.5, g["z"], True, *g["right"], other=ln))
     return out
 
 
-def level_file(index, level, count):
+def level_file(level):
     final_z = level["final"]
     boiler = level.get("boiler")
     back = level.get("back", False)
@@ -272,8 +270,8 @@ LEVELS = [
 
 def main():
     count = len(LEVELS)
-    for i, level in enumerate(LEVELS):
-        levelfmt.write(os.path.join(ROOT, "levels", level["name"] + ".json"), level_file(i, level, count))
+    for level in LEVELS:
+        levelfmt.write(os.path.join(ROOT, "levels", level["name"] + ".json"), level_file(level))
     # The interface's levelCountOfGame is the build index of the last level.
     interface = os.path.join(ROOT, "levels", "common", "interface.json")
     with open(interface, encoding="utf-8") as f:

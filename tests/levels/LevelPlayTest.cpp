@@ -24,6 +24,7 @@
 #include "game/state/GameManager.h"
 #include "game/ui/InGameUI.h"
 #include "tests/support/TempDir.h"
+#include "LevelRun.h"
 
 namespace {
 
@@ -34,21 +35,7 @@ protected:
     LevelPlay() { engine::Log::setSink({}); }
 
     // Plays `level` (a build index) headless with the bot, for at most `seconds`, and returns the report.
-    json play(const std::string& level, double seconds) {
-        app::Options o;
-        o.headless = true;
-        o.autoplay = true;
-        o.level = level;
-        o.seconds = seconds;
-        o.dataDir = data.path().string();
-        o.report = (data.path() / "report.json").string();
-        std::ostringstream out;
-        std::ostringstream err;
-        const int rc = app::runApp(o, out, err);
-        EXPECT_EQ(rc, 0) << err.str();
-        std::ifstream in(*o.report);
-        return json::parse(in);
-    }
+    json play(const std::string& level, double seconds) { return leveltest::playReport(level, seconds, data.path()); }
     // Saved progress as a later launch finds it.
     void withStore(const std::function<void(engine::PreferenceStore&)>& f) {
         engine::PreferenceStore store;
@@ -56,10 +43,7 @@ protected:
         f(store);
     }
     static std::vector<json> events(const json& report, const std::string& kind) {
-        std::vector<json> out;
-        for (const json& e : report["events"])
-            if (e["kind"] == kind) out.push_back(e);
-        return out;
+        return leveltest::reportEvents(report, kind);
     }
 
     testsupport::TempDir data;
