@@ -408,8 +408,26 @@ def hand_icon():
     p.save("tapHand")
 
 
+def block_face(size=64):
+    """The face of every coloured block (a texture, tinted by the block's colour): a light middle and a
+    soft darker rim, so that neighbouring blocks, and the popped copies that overlap at twice their
+    size, read as separate cubes."""
+    p = Picture(size, size)
+    for y in range(size):
+        for x in range(size):
+            edge = min(x + 0.5, y + 0.5, size - x - 0.5, size - y - 0.5)  # pixels to the nearest side
+            v = 0.62 + 0.38 * min(1.0, max(0.0, (edge - 2.0) / 6.0))
+            p.px[y][x] = (v, v, v, 1.0)
+    p.save("blockFace")
+
+
+# Pictures that are textures of the 3D scene, not sprites of the screen.
+TEXTURES = {"blockFace"}
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    block_face()
     panel()
     button("resume", 200, 76, hexcolour("6fe07a"), hexcolour("2fa84a"), play_icon)
     button("next", 200, 76, hexcolour("6fe07a"), hexcolour("2fa84a"), next_icon)
@@ -439,7 +457,7 @@ def main():
     transition_circle()
     hand_icon()
 
-    names = sorted(f[:-4] for f in os.listdir(OUT) if f.endswith(".png"))
+    names = sorted(f[:-4] for f in os.listdir(OUT) if f.endswith(".png") and f[:-4] not in TEXTURES)
     sprites = {}
     for n in names:
         sprites[n] = {"file": "images/" + n + ".png"}

@@ -67,10 +67,12 @@ uniform vec3 uAmbient;
 uniform float uBlend;  // 1 for blended queues, 0 for opaque ones (which always write alpha 1)
 out vec4 fragColor;
 void main() {
-    vec4 albedo = uColor * texture(uMainTex, vUv);
+    vec4 tex = texture(uMainTex, vUv);
+    vec4 albedo = uColor * tex;
     vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, uToLight), 0.0);
-    vec3 lit = albedo.rgb * (uAmbient + uLightColor * diffuse) + uEmission;
+    // The glow follows the main texture too, so a glowing textured surface keeps its pattern.
+    vec3 lit = albedo.rgb * (uAmbient + uLightColor * diffuse) + uEmission * tex.rgb;
     fragColor = vec4(lit, mix(1.0, albedo.a, uBlend));
 }
 )";
