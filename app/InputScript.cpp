@@ -4,9 +4,14 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <sstream>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/JsonText.h"
 #include "engine/core/ComponentRegistry.h"
 
 namespace app {
@@ -19,6 +24,19 @@ struct KeyName {
 };
 constexpr KeyName kKeys[] = {{"C", engine::Key::C}, {"F", engine::Key::F}, {"Space", engine::Key::Space},
                              {"Escape", engine::Key::Escape}};
+
+// True when arrays and objects nest deeper than `limit` (walked without recursion).
+bool nestedDeeperThan(const nlohmann::json& root, size_t limit) {
+    std::vector<std::pair<const nlohmann::json*, size_t>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        auto [j, depth] = stack.back();
+        stack.pop_back();
+        if (!j->is_structured()) continue;
+        if (depth > limit) return true;
+        for (const auto& e : *j) stack.emplace_back(&e, depth + 1);
+    }
+    return false;
+}
 
 std::string shown(const nlohmann::json& j) {
     std::string s = j.dump();
@@ -96,6 +114,11 @@ std::string readAction(const nlohmann::json& j, InputAction& a) {
 
 InputScriptResult parseInputScript(const nlohmann::json& doc, const std::string& source) {
     InputScriptResult r;
+    if (nestedDeeperThan(doc, kMaxInputScriptNesting)) {  // before anything prints a part of it
+        r.error = source + ": expected arrays and objects nested at most " + std::to_string(kMaxInputScriptNesting) +
+                  " deep, found deeper nesting";
+        return r;
+    }
     if (!doc.is_array()) {
         r.error = source + ": expected a list of actions, found " + shown(doc);
         return r;
@@ -118,17 +141,37 @@ InputScriptResult parseInputScript(const nlohmann::json& doc, const std::string&
 
 InputScriptResult loadInputScript(const std::filesystem::path& file) {
     InputScriptResult r;
+    const std::string label = file.string();
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        r.error = label + ": cannot be read (no such file)";
+        return r;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        r.error = label + ": cannot be read (not a file)";
+        return r;
+    }
+    const auto bytes = std::filesystem::file_size(file, ec);
+    if (ec || bytes > kMaxInputScriptBytes) {
+        r.error = label + ": expected an input script of at most " + std::to_string(kMaxInputScriptBytes) +
+                  " bytes, found a larger one";
+        return r;
+    }
     std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
     if (!in) {
-        r.error = file.string() + ": cannot be read";
+        r.error = label + ": cannot be read";
         return r;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
-        r.error = file.string() + ": not valid JSON";
+    const std::string body = text.str();
+    JsonText doc = readJsonText(body, kMaxInputScriptNesting);
+    if (!doc.doc) {
+        r.error = label + ": " + doc.error;
         return r;
     }
-    return parseInputScript(doc, file.string());
+    return parseInputScript(*doc.doc, label);
 }
 
 std::string checkCalls(const InputScript& script, const engine::ComponentRegistry& registry, const std::string& source) {

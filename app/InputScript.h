@@ -18,6 +18,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Input.h"
+#include "engine/scene/SceneLoader.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -44,6 +45,11 @@ struct InputScript {
     std::vector<InputAction> actions;  // sorted by time, file order kept among equal times
 };
 
+// The limits of level files hold for input scripts too: the largest file that is read, in bytes, and
+// the deepest nesting of arrays and objects (a script needs two).
+inline constexpr std::uintmax_t kMaxInputScriptBytes = engine::kMaxSceneFileBytes;
+inline constexpr size_t kMaxInputScriptNesting = engine::kMaxSceneNesting;
+
 struct InputScriptResult {
     std::optional<InputScript> script;
     std::string error;  // "SOURCE: action N: what was wrong"
@@ -51,6 +57,9 @@ struct InputScriptResult {
 
 // `source` names the script in messages.
 InputScriptResult parseInputScript(const nlohmann::json& doc, const std::string& source);
+// Reads a script file: a JSON fault is named by line and column ("FILE: malformed JSON: parse error
+// at line 1, column 9: ..."), as is a number out of range ("FILE: line 1, column 7: the number 1e400
+// is out of range ..."), and a file larger or deeper than the limits is refused before it is parsed.
 InputScriptResult loadInputScript(const std::filesystem::path& file);
 
 // Every call names a registered component type and one of its registered operations; the first

@@ -93,12 +93,86 @@ TEST(InputScript, MalformedScriptsNameTheActionAndTheProblem) {
 TEST(InputScript, FilesThatCannotBeReadOrParsed) {
     testsupport::TempDir dir;
     const auto missing = app::loadInputScript(dir.path() / "none.json");
-    EXPECT_NE(missing.error.find("none.json: cannot be read"), std::string::npos) << missing.error;
-    std::ofstream(dir.path() / "bad.json") << "[{\"t\": 1,";
-    const auto bad = app::loadInputScript(dir.path() / "bad.json");
-    EXPECT_NE(bad.error.find("bad.json: not valid JSON"), std::string::npos) << bad.error;
+    EXPECT_NE(missing.error.find("none.json: cannot be read (no such file)"), std::string::npos) << missing.error;
+    EXPECT_NE(app::loadInputScript(dir.path()).error.find(": cannot be read (not a file)"), std::string::npos);
     std::ofstream(dir.path() / "good.json") << R"([{"t": 1, "key": "C"}])";
     EXPECT_TRUE(app::loadInputScript(dir.path() / "good.json").script);
+}
+
+// Faults of the JSON itself get the level files' messages: their line and column, and for a number
+// out of range its place, not the parser's exception text.
+TEST(InputScript, JsonFaultsAreNamedByLineAndColumn) {
+    testsupport::TempDir dir;
+    struct Case {
+        std::string text;
+        std::string message;  // after "FILE: "
+    };
+    const Case cases[] = {
+        {"[{\"t\": 1,", "malformed JSON: parse error at line 1, column 10: syntax error while parsing object key - "
+                        "unexpected end of input; expected string literal"},
+        {"[\n  {\"t\": 1, \"key\": \"C\"},\n  {\"t\": x}\n]",
+         "malformed JSON: parse error at line 3, column 9: syntax error while parsing value - invalid literal; last read: "
+         "'\"t\": x'"},
+        {"[{\"t\": 1e400, \"key\": \"C\"}]", "line 1, column 8: the number 1e400 is out of range (numbers must be finite)"},
+        {"[\n{\"t\": 0, \"pointer\": \"down\", \"x\": -1e999}]",
+         "line 2, column 34: the number -1e999 is out of range (numbers must be finite)"},
+        {"[] []", "malformed JSON: parse error at line 1, column 4: syntax error while parsing value - unexpected '['; "
+                  "expected end of input"},
+        {"", "malformed JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+             "expected '[', '{', or a literal"},
+    };
+    for (const Case& c : cases) {
+        const auto file = dir.path() / "s.json";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        const auto r = app::loadInputScript(file);
+        EXPECT_FALSE(r.script) << c.text;
+        EXPECT_EQ(r.error, file.string() + ": " + c.message) << c.text;
+        EXPECT_EQ(r.error.find("json.exception"), std::string::npos) << r.error;
+    }
+}
+
+// 100,000 levels of nesting overflowed the stack while the message was formatted; now the depth is
+// refused with its place before anything is built, as in a level file.
+TEST(InputScript, DeepNestingIsRefusedWithItsPlace) {
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "deep.json";
+    for (const char* open : {"[", "{\"a\":"}) {
+        std::string text;
+        for (int i = 0; i < 100000; ++i) text += open;
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        const auto r = app::loadInputScript(file);
+        EXPECT_FALSE(r.script);
+        const size_t column = std::string(open).size() * 200 + 1;  // the 201st bracket
+        EXPECT_EQ(r.error, file.string() + ": line 1, column " + std::to_string(column) +
+                               ": expected arrays and objects nested at most 200 deep, found deeper nesting");
+    }
+    // Brackets inside strings do not nest; 200 levels are fine.
+    std::string ok = "[{\"t\": 1, \"call\": \"[[[[[{{{{.x\"}";
+    std::string wide;
+    for (int i = 0; i < 198; ++i) wide += "[";
+    for (int i = 0; i < 198; ++i) wide += "]";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << ok << ", " << wide << "]";
+    const auto r = app::loadInputScript(file);
+    EXPECT_EQ(r.error, file.string() + ": action 1: expected an object like {\"t\": 1.0, \"pointer\": \"down\", "
+                                       "\"x\": 270}, found [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...");
+
+    // A document built elsewhere is held to the same depth before any of it is printed.
+    nlohmann::json deep = nlohmann::json::array();
+    for (int i = 0; i < 300; ++i) deep = nlohmann::json::array({deep});
+    EXPECT_EQ(app::parseInputScript(deep, "built").error,
+              "built: expected arrays and objects nested at most 200 deep, found deeper nesting");
+}
+
+TEST(InputScript, AFileLargerThanTheLimitIsRefusedUnread) {
+    testsupport::TempDir dir;
+    const auto file = dir.path() / "big.json";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "[";
+    }
+    std::filesystem::resize_file(file, app::kMaxInputScriptBytes + 1);  // sparse: no 64 MB written
+    EXPECT_EQ(app::loadInputScript(file).error,
+              file.string() + ": expected an input script of at most 67108864 bytes, found a larger one");
 }
 
 TEST(InputScript, CallsMustNameRegisteredOperations) {
