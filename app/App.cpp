@@ -239,7 +239,7 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
         facts.seed = o.seed;
         if (!o.level.empty()) facts.level = o.level;
         facts.mode = modeName(mode);
-        if (!writeReport(buildReport(facts, runtime, services.store, services.haptics), *target, out, err)) return 1;
+        if (!writeReport(buildReport(facts, runtime, services.store, services.haptics, services.audio), *target, out, err)) return 1;
     }
     return 0;
 }

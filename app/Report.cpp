@@ -5,6 +5,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/platform/AudioDevice.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PreferenceStore.h"
 #include "game/GameEvents.h"
@@ -28,7 +29,7 @@ nlohmann::json snapshotSingletons(const engine::Scene& scene) {
 }
 
 nlohmann::json buildReport(const RunFacts& facts, engine::Runtime& runtime, const engine::PreferenceStore& store,
-                           const engine::Haptics& haptics) {
+                           const engine::Haptics& haptics, const engine::AudioDevice& audio) {
     const engine::TimeState& t = runtime.time();
     nlohmann::json r;
     r["format"] = kReportFormat;
@@ -61,6 +62,14 @@ nlohmann::json buildReport(const RunFacts& facts, engine::Runtime& runtime, cons
     nlohmann::json requests = nlohmann::json::array();
     for (const auto& q : haptics.requests()) requests.push_back(engine::hapticTypeName(q.type));
     r["haptics"] = {{"enabled", haptics.isEnabled()}, {"played", haptics.playedCount()}, {"requests", std::move(requests)}};
+
+    // What was played is recorded headless too, so a run shows what a window run would let you hear.
+    nlohmann::json sounds = nlohmann::json::array();
+    for (const engine::AudioEvent& e : audio.events()) sounds.push_back(e);
+    r["sounds"] = {{"output", audio.hasOutput() ? nlohmann::json(audio.outputName()) : nlohmann::json(nullptr)},
+                   {"plays", audio.playCount()},
+                   {"stops", audio.stopCount()},
+                   {"events", std::move(sounds)}};
     return r;
 }
 

@@ -12,6 +12,7 @@ class Runtime;
 class Scene;
 class PreferenceStore;
 class Haptics;
+class AudioDevice;
 }  // namespace engine
 
 namespace app {
@@ -32,7 +33,7 @@ struct RunFacts {
 nlohmann::json snapshotSingletons(const engine::Scene& scene);
 
 nlohmann::json buildReport(const RunFacts& facts, engine::Runtime& runtime, const engine::PreferenceStore& store,
-                           const engine::Haptics& haptics);
+                           const engine::Haptics& haptics, const engine::AudioDevice& audio);
 
 // Writes the report to `target` ("-": `out`), indented, with a final newline. False (and a line on
 // `err`) when the file cannot be written.

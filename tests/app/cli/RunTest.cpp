@@ -121,7 +121,7 @@ TEST_F(RunTest, TheReportHasTheDocumentedKeys) {
     const json r = report();
     for (const char* key : {"format", "mode", "frames", "physicsSteps", "simulatedSeconds", "realSeconds", "wallSeconds",
                             "fps", "seed", "level", "scene", "timeScale", "log", "events", "singletons", "preferences",
-                            "haptics"})
+                            "haptics", "sounds"})
         EXPECT_TRUE(r.contains(key)) << key;
     EXPECT_EQ(r["format"], 1);
     EXPECT_EQ(r["mode"], "headless");
@@ -147,6 +147,18 @@ TEST_F(RunTest, TheReportHasTheDocumentedKeys) {
 
     EXPECT_EQ(r["preferences"], json::object());
     EXPECT_EQ(r["haptics"], (json{{"enabled", true}, {"played", 1}, {"requests", {"SoftImpact"}}}));
+    EXPECT_EQ(r["sounds"], (json{{"output", nullptr}, {"plays", 0}, {"stops", 0}, {"events", json::array()}}));
+}
+
+TEST_F(RunTest, TheShippedFirstLevelStartsABackgroundTrackThatTheReportShows) {
+    ASSERT_EQ(run(options({"--seconds", "1"}), nullptr), 0) << err.str();
+    const json sounds = report()["sounds"];
+    EXPECT_EQ(sounds["output"], nullptr) << "headless: recorded, not heard";
+    ASSERT_GE(sounds["plays"].get<int>(), 1);
+    const json& first = sounds["events"][0];
+    EXPECT_EQ(first["kind"], "play");
+    EXPECT_TRUE(first["clip"] == "backgroundMusic1" || first["clip"] == "backgroundMusic2") << first;
+    EXPECT_TRUE(first["loop"].get<bool>());
 }
 
 TEST_F(RunTest, TheReportGoesToAFile) {
