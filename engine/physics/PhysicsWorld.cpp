@@ -103,6 +103,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> freeSlots;
     uint64_t nextSeq = 0;
     std::array<uint32_t, kLayerCount> layerRows;
+    std::array<uint32_t, kLayerCount> givenRows;  // the rows last passed in, before symmetry
 
     std::vector<uint32_t> dirtyList;
     std::vector<uint32_t> contactDirtyList;
@@ -117,6 +118,7 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(glm::vec3 gravity) {
         layerRows.fill(kAllLayers);
+        givenRows.fill(kAllLayers);
         filter.impl = this;
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
         world.setGravity(toBt(gravity));
@@ -646,16 +648,21 @@ void* PhysicsWorld::userData(ColliderHandle h) const {
 
 void PhysicsWorld::setLayerCollisionMasks(const std::array<uint32_t, kLayerCount>& rows) {
     Impl& w = *impl_;
+    // Applied before every step: the same table again costs one comparison.
+    if (rows == w.givenRows) return;
+    w.givenRows = rows;
     std::array<uint32_t, kLayerCount> sym{};
     for (int a = 0; a < kLayerCount; ++a)
         for (int b = 0; b < kLayerCount; ++b)
             if (((rows[a] >> b) & 1u) && ((rows[b] >> a) & 1u)) sym[a] |= 1u << b;
     if (sym == w.layerRows) return;
     w.layerRows = sym;
-    // Rare (scene load): re-pair everything and re-check every contact.
+    // Rare (scene load): re-check every contact, and re-pair the dynamic bodies. Bullet pairs
+    // nothing but a dynamic body with a solid collider (PairFilter), so a body that leaves the tree
+    // and comes back is re-paired with everything; the static colliders keep their leaves.
     for (uint32_t i = 0; i < w.slots.size(); ++i) {
         if (!w.slots[i].alive) continue;
-        w.reattach(i);
+        if (w.slots[i].isDynamic()) w.reattach(i);
         w.markContactDirty(i);
     }
 }

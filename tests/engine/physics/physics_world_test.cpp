@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -537,6 +538,31 @@ TEST(PhysicsBodies, ABodyOnADisabledColliderMovesThroughEverythingUnseen) {
     w.removeRigidBody(piece);
     EXPECT_FALSE(w.checkSphere(w.pose(piece).position, 0.1f));
     EXPECT_TRUE(w.isValid(road));
+}
+
+TEST(PhysicsBodies, ATableChangedAfterTheBodiesExistRePairsThem) {
+    // The scene file's table may arrive after the first colliders: bodies already in the world,
+    // resting or falling, must follow it from the next step on.
+    PhysicsWorld w;
+    w.createCollider(ColliderShape::box({}, {10, 0.5f, 10}), at({0, -0.5f, 0}), 5);
+    const auto resting = w.createCollider(unitBox(), at({0, 0.5f, 0}), 0);
+    const auto falling = w.createCollider(unitBox(), at({3, 3, 0}), 6);
+    w.addRigidBody(resting);
+    w.addRigidBody(falling);
+    w.setLayerCollision(5, 6, false);
+    for (int i = 0; i < 60; ++i) w.step(kStep);
+    EXPECT_NEAR(w.pose(resting).position.y, 0.5f, 0.05f);
+    EXPECT_LT(w.pose(falling).position.y, -1.0f) << "its layer passes through the road";
+    w.setLayerCollisionMasks([] {
+        std::array<uint32_t, engine::kLayerCount> rows;
+        rows.fill(engine::kAllLayers);
+        rows[0] &= ~(1u << 5);
+        return rows;
+    }());
+    EXPECT_FALSE(w.layersCollide(0, 5));
+    EXPECT_TRUE(w.layersCollide(5, 6));
+    for (int i = 0; i < 50; ++i) w.step(kStep);
+    EXPECT_LT(w.pose(resting).position.y, -1.0f) << "the pair that held it is gone";
 }
 
 TEST(PhysicsBodies, ABodyTurnedTriggerAfterLandingFallsThrough) {
