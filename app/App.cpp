@@ -211,6 +211,7 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
             [[fallthrough]];
         }
         case Mode::Headless:
+            runtime.framesDrawn = false;
             driver.run(planned.value_or(0), stopDriver);
             framesRun = driver.framesRun();
             break;

@@ -66,6 +66,10 @@ public:
     int32_t screenHeight = 960;
     // Called in the render phase of each frame (the window or the offscreen capture).
     std::function<void(Scene&)> render;
+    // False in runs that draw no frame at all (headless, no capture): work whose only reader is the
+    // picture may then be left out (a rope posing segments that nothing else looks at). What the
+    // game decides never depends on it.
+    bool framesDrawn = true;
 
 private:
     std::unique_ptr<Scene> scene_;

@@ -46,6 +46,17 @@ void Rope::pushSettings() {
     sim_.setPlasticYield(plasticYield);
 }
 
+bool Rope::segmentsObserved() const {
+    for (const Ref<GameObject>& ref : segments) {
+        const GameObject* s = ref.get();
+        if (!s) continue;
+        if (s->childCount() > 0) return true;
+        for (const auto& c : s->components())
+            if (c->wantsTransformEvents()) return true;
+    }
+    return false;
+}
+
 void Rope::LateUpdate() {
     GameObject* a = startObject.get();
     GameObject* b = endObject.get();
@@ -59,6 +70,10 @@ void Rope::LateUpdate() {
         return;
     }
     reported_ = false;
+    if (!Runtime::current().framesDrawn && !segmentsObserved()) {
+        laidOut_ = false;
+        return;
+    }
     if (!laidOut_) layOut(*a, *b);
     pushSettings();
     sim_.setEnds(RigPose{a->position(), a->rotation()}, RigPose{b->position(), b->rotation()});

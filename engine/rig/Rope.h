@@ -15,6 +15,10 @@ class GameObject;
 // The rope hangs between `startObject` and `endObject` and is simulated after every frame's
 // updates, once both ends have moved. The five settings below are read every frame, so code
 // may change them at any time (see RopeSettings for their meaning and ranges).
+//
+// The rope moves nothing but its segment objects. In a run that draws no frame, a rope whose
+// segments nobody else follows (no component listening to their moves, no children) is not
+// simulated at all; it is laid out afresh if frames are drawn again.
 class Rope : public Component {
 public:
     Ref<GameObject> startObject;
@@ -43,6 +47,8 @@ public:
 private:
     void layOut(GameObject& a, GameObject& b);
     void pushSettings();
+    // Whether anything but the picture sees the segments' poses.
+    bool segmentsObserved() const;
 
     RopeSim sim_;
     bool laidOut_ = false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -102,6 +104,42 @@ TEST_F(RopeComponent, SwitchedOnAgainItIsLaidOutAfresh) {
     EXPECT_FLOAT_EQ(rope->sim().restLength(), 12.0f);
     // Laid out straight between the ends: one frame of gravity has barely moved it.
     for (const glm::vec3& p : rope->sim().particles()) EXPECT_NEAR(p.y, 0.0f, 0.01f);
+}
+
+// A component that follows its object's moves, as a collider does.
+struct MoveListener : engine::Component {
+    MoveListener() { requestTransformEvents(); }
+};
+
+TEST_F(RopeComponent, WithNoFrameDrawnItPosesOnlySegmentsThatSomethingFollows) {
+    runtime.framesDrawn = false;
+    head->setPosition(Vec3(0.0f, 0.0f, 3.0f));
+    frames(5);
+    for (const auto& s : rope->segments) EXPECT_EQ(s->position(), Vec3(0.0f)) << "nobody sees these: left alone";
+
+    struct Case {
+        const char* what;
+        std::function<void(GameObject&)> observe;
+    };
+    const std::vector<Case> cases = {
+        {"a component listening to its moves", [](GameObject& o) { o.addComponent<MoveListener>(); }},
+        {"a child carried along", [this](GameObject& o) { scene().createObject("carried", &o); }},
+    };
+    for (const Case& c : cases) {
+        GameObject* last = rope->segments.back().get();
+        last->setPosition(Vec3(0.0f));
+        c.observe(*last);
+        frames(1);
+        EXPECT_GT(last->position().z, 2.0f) << c.what;
+        for (auto& comp : last->getComponents<MoveListener>()) scene().destroy(comp);
+        for (const auto& ch : last->children()) scene().destroy(ch.get());
+        frames(1);
+    }
+    // Drawn again, the rope starts from a fresh lay-out between its ends.
+    runtime.framesDrawn = true;
+    frames(1);
+    EXPECT_FLOAT_EQ(rope->sim().restLength(), 3.0f);
+    EXPECT_GT(rope->segments.front()->position().z, 0.0f);
 }
 
 TEST_F(RopeComponent, MissingEndIsReportedOnceAndNothingMoves) {
