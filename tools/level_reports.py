@@ -4,11 +4,9 @@
   tools/level_reports.py record OUT_DIR [--hookrun PATH] [--seconds 300]
   tools/level_reports.py compare BEFORE_DIR AFTER_DIR
 
-`record` plays each level of assets/scenes.json with the steering bot from a fresh data folder and
-writes OUT_DIR/level<N>.json, the report without `wallSeconds` (the only field that may differ
-between two runs of the same program on the same level files). The interface opens the level that
-the saved progress names, so each fresh data folder is seeded with "lastPlayedLevel" = N first;
-without that every index would play the first level.
+`record` plays each level of assets/scenes.json (`--level N`) with the steering bot from a fresh
+data folder and writes OUT_DIR/level<N>.json, the report without `wallSeconds` (the only field that
+may differ between two runs of the same program on the same level files).
 
 `compare` prints the levels whose reports differ, with the first differing paths, and exits 1 when
 any does. Meant for checking that a change that should only make the game faster leaves what
@@ -17,7 +15,6 @@ happens untouched.
 import argparse
 import json
 import os
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -30,22 +27,10 @@ def scene_count():
         return len(json.load(f)["scenes"])
 
 
-def seed_data_dir(path, level):
-    # The preference store's own layout: key, type (0 int, 1 float), value.
-    db = sqlite3.connect(os.path.join(path, "preferences.db"))
-    db.execute("CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL,"
-               " value) WITHOUT ROWID")
-    db.execute("INSERT OR REPLACE INTO preferences (key, type, value) VALUES ('lastPlayedLevel', 0, ?)", (level,))
-    db.commit()
-    db.close()
-
-
 def record(args):
     os.makedirs(args.out, exist_ok=True)
     for level in range(scene_count()):
         with tempfile.TemporaryDirectory() as data:
-            if level > 0:
-                seed_data_dir(data, level)
             run = subprocess.run([args.hookrun, "--headless", "--autoplay", "--level", str(level), "--data-dir", data,
                                   "--seconds", str(args.seconds), "--report", "-"],
                                  capture_output=True, text=True, check=False)
