@@ -185,7 +185,7 @@ LEVELS = [
     # 1: short and gentle: four small structures, one gate, a low wall.
     {"name": "level1", "prize": 100, "final": 112,
      "structures": [S(0.0, 20, QUADS), S(0.5, 38, BOX), S(-0.5, 58, STEPS), S(0.0, 78, STRIPES)],
-     "gates": [G(10, "power", 3, 1)],
+     "gates": [G(10, "power", 3, 1), PAIR(88, ("rate", 2, 1), ("power", -2, 1))],
      "boiler": {"z": 100, "fill": 0.04, "doors": [3, 5, 10]},
      "wall": [5, 8, 10, 12, 15, 20, 25, 30, 40, 50]},
     # 2: gates of every stat, a pair side by side, negative gates that hook hits raise.
@@ -208,16 +208,17 @@ LEVELS = [
     {"name": "level4", "prize": 150, "final": 124, "hooks": 45,
      "structures": [S(0.0, 20, QUADS), S(0.5, 36, BOX), S(-0.5, 58, STEPS), S(0.5, 76, STRIPES),
                     S(0.0, 94, checker(6, 5, 3, "r", "y"))],
-     "gates": [G(10, "power", 3, 1), PAIR(28, ("rate", 2, 1), ("power", -2, 1)), G(66, "range", 4, 1),
-               G(86, "power", -3, 2)],
+     "gates": [G(10, "power", 3, 1), G(28, "rate", 2, 1), PAIR(66, ("power", 6, 1), ("range", -3, 1)),
+               G(86, "power", -3, 2), PAIR(104, ("rate", 2, 1), ("power", -4, 1))],
      "boiler": {"z": 112, "fill": 0.035, "doors": [4, 6, 10]},
      "wall": [15, 20, 25, 30, 40, 50, 60, 80, 100, 150]},
     # 5: throw-back with one hook: no belt; the blocks fly over the runner and burst behind it.
     {"name": "level5", "prize": 150, "final": 110, "back": True,
      "structures": [S(0.0, 18, QUADS), S(-0.5, 36, layered(6, 5, "gbyr")), S(0.5, 56, STEPS),
                     S(0.0, 76, framed(6, 5, 3, "k", "w", "p"))],
-     "gates": [G(10, "power", 4, 1), G(46, "rate", 2, 1), PAIR(66, ("power", 5, 1), ("range", -4, 2))],
-     "wall": [20, 25, 30, 40, 50, 60, 80, 100, 120, 160]},
+     "gates": [G(10, "power", 4, 1), G(46, "rate", 2, 1), PAIR(66, ("power", 5, 1), ("range", -4, 2)),
+               PAIR(90, ("rate", -2, 1), ("rate", 3, 1))],
+     "wall": [15, 20, 25, 30, 40, 50, 60, 80, 100, 150]},
     # 6: larger structures, two pairs, a boiler with big bonus doors.
     {"name": "level6", "prize": 180, "final": 136,
      "structures": [S(0.0, 18, solid(6, 6, 4, "rryybb")), S(-0.5, 38, framed(7, 6, 4, "g", "o", "k")),
@@ -243,7 +244,7 @@ LEVELS = [
      "gates": [G(10, "power", 5, 1), PAIR(28, ("power", -4, 2), ("rate", 2, 1)), G(46, "range", 3, 1),
                PAIR(68, ("power", 6, 1), ("range", -4, 1)), G(86, "power", -6, 2), G(106, "rate", 2, 1)],
      "boiler": {"z": 138, "fill": 0.025, "doors": [6, 10, 18]},
-     "wall": [30, 40, 50, 60, 80, 100, 130, 160, 200, 250]},
+     "wall": [20, 30, 40, 50, 60, 80, 100, 130, 160, 250]},
     # 9: two hooks, many wide structures, gates that hook hits turn from negative to positive.
     {"name": "level9", "prize": 300, "final": 164, "hooks": "two",
      "structures": [S(0.0, 18, solid(8, 6, 4, "rrggbbyy")), S(-0.5, 38, checker(8, 7, 4, "o", "w")),
@@ -262,10 +263,10 @@ LEVELS = [
                     S(-0.5, 96, layered(8, 8, "Pnwkc")), S(0.5, 116, framed(8, 8, 5, "d", "o", "g")),
                     S(0.0, 136, checker(8, 8, 5, "r", "w")), S(-0.5, 152, solid(8, 8, 4, "yybbrrkk"))],
      "gates": [G(10, "power", 6, 1), PAIR(26, ("power", -5, 2), ("rate", 2, 1)), G(46, "power", 5, 1),
-               PAIR(66, ("range", 4, 1), ("power", -6, 2)), G(86, "rate", -2, 1), PAIR(106, ("power", 10, 1),
+               PAIR(66, ("rate", 3, 1), ("power", -6, 2)), G(86, "rate", -1, 1), PAIR(106, ("power", 10, 1),
                ("rate", -3, 1)), G(126, "power", -8, 3), G(146, "range", 3, 1)],
      "boiler": {"z": 166, "fill": 0.02, "doors": [10, 15, 25]},
-     "wall": [40, 60, 80, 100, 130, 170, 220, 280, 340, 400]},
+     "wall": [30, 50, 70, 100, 130, 170, 220, 280, 340, 400]},
 ]
 
 def main():
