@@ -172,7 +172,10 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
             wonAt = now;
             eventsSeen = events.size();
         }
-        for (; eventsSeen < events.size(); ++eventsSeen) prizeSaved = prizeSaved || events[eventsSeen].kind == "prize";
+        for (; eventsSeen < events.size(); ++eventsSeen) {
+            const GameEvents::Event& e = events[eventsSeen];
+            prizeSaved = prizeSaved || (e.kind == "prize" && e.data.is_object() && e.data.contains("saved"));
+        }
         return now - *wonAt >= kSecondsAfterWin - 1e-9 && (prizeSaved || InGameUI::GetInstance() == nullptr);
     };
     auto stopDriver = [&] { return stopAfter(driver.framesRun()); };

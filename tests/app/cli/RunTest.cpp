@@ -318,13 +318,15 @@ TEST_F(RunTest, TheProgramPlaysTheBuildIndexItIsGiven) {
 // At one frame a second every frame's delta is capped at 1/3 s; the bot still plays a shipped level
 // through Win to its saved prize.
 TEST_F(RunTest, TheProgramPlaysAShippedLevelToItsSavedPrizeAtOneFramePerSecond) {
-    const Process p = start("--headless --autoplay --fps 1 --seconds 900 --level 1 --data-dir '" +
+    const Process p = start("--headless --autoplay --fps 1 --seconds 900 --level 0 --data-dir '" +
                                 (dir.path() / "save").string() + "'",
                             dir);
     ASSERT_EQ(p.status, 0) << p.err;
     const json r = json::parse(p.out);
     ASSERT_EQ(r["singletons"]["GameManager"]["state"], "Win");
-    const auto prize = events(r, "prize");
+    std::vector<json> prize;  // the saved prize (a cube's burst raising the prize is a "prize" event too)
+    for (const json& e : events(r, "prize"))
+        if (e["data"].contains("saved")) prize.push_back(e);
     ASSERT_EQ(prize.size(), 1u);
     EXPECT_GT(prize[0]["data"]["saved"].get<int>(), 0);
     EXPECT_EQ(r["preferences"]["money"], prize[0]["data"]["saved"]);

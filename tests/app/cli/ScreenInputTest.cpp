@@ -131,6 +131,20 @@ TEST_F(ShippedScreen, AGreyedShopCardTakesThePressAndStartsNothing) {
     play(tap(0.1, startPixel()), 0.5);
     EXPECT_EQ(state(), GameManager::State::Playing);
     EXPECT_FALSE(ui.tapToStartPanel->activeSelf());
+
+    // The bars that only show a value (progress, hook tier) take a press and keep their value.
+    for (engine::ui::Slider* bar : {ui.progressSlider.get(), ui.slider.get()}) {
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->interactable) << bar->gameObject().path();
+        const float before = bar->value();
+        const auto r = engine::ui::screenRectOf(runtime.scene(), kScreen, bar->gameObject());
+        ASSERT_TRUE(r);
+        const glm::vec2 leftEnd(r->centre.x - r->size.x * 0.45f, r->centre.y);
+        play(pointer(0.1, "down", leftEnd) + "," + pointer(0.2, "move", leftEnd + glm::vec2(r->size.x * 0.9f, 0.0f)) +
+                 "," + pointer(0.3, "up", leftEnd),
+             0.5);
+        EXPECT_EQ(bar->value(), before) << bar->gameObject().path();
+    }
 }
 
 TEST_F(ShippedScreen, TheVolumeSliderFollowsADragAndTheVolumeIsSaved) {
@@ -260,10 +274,12 @@ Taps tapsOf(int index) {
     return taps;
 }
 
+// The report's events of `kind`; for "prize", the saved prize only (a cube's burst that raises the
+// prize is a "prize" event too).
 std::vector<json> eventsOf(const json& report, const std::string& kind) {
     std::vector<json> out;
     for (const json& e : report["events"])
-        if (e["kind"] == kind) out.push_back(e);
+        if (e["kind"] == kind && (kind != "prize" || e["data"].contains("saved"))) out.push_back(e);
     return out;
 }
 
@@ -289,7 +305,7 @@ protected:
 // A finger's taps alone, no call and no bot: tap-to-start, the level played to its win with no
 // steering, and NEXT once the prize is saved.
 TEST_F(PointerTapsPlay, TapsAlonePlayALevelFromTapToStartToNext) {
-    constexpr int kLevel = 1;
+    constexpr int kLevel = 0;
     const Taps taps = tapsOf(kLevel);
     const json first = run(kLevel, tap(0.5, taps.start), 300.0);
     ASSERT_EQ(first["singletons"]["GameManager"]["state"], "Win");
