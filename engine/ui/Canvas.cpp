@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -15,8 +13,6 @@ namespace {
 
 constexpr glm::vec2 kDefaultSize{100.0f, 100.0f};  // canvas units, like a new RectTransform
 constexpr float kTextHeight = 0.6f;                 // a text's line height, of its rectangle's height
-constexpr float kCaptionHeight = 0.35f;             // a caption's line height, of its image's height
-constexpr float kCaptionMaxUnits = 90.0f;           // largest caption line, canvas units
 constexpr float kGlyphAspect = 0.62f;               // rough advance of a bold glyph, of the line height
 constexpr float kDimmed = 0.5f;                     // colour factor of a button that is not interactable
 constexpr glm::vec4 kSliderTrack{0.0f, 0.0f, 0.0f, 0.35f};
@@ -95,59 +91,8 @@ std::shared_ptr<const Texture> findSprite(const Scene& scene, const std::string&
     return assets && !name.empty() ? assets->get<Texture>("sprite", name) : nullptr;
 }
 
-namespace {
-
-const std::map<std::string, SpriteStyle>& builtInLooks() {
-    using S = ScreenShape;
-    const glm::vec4 white{1.0f}, dark{0.12f, 0.12f, 0.16f, 1.0f};
-    static const std::map<std::string, SpriteStyle> styles = {
-        {"tapToStart", {S::Rect, {0.0f, 0.0f, 0.0f, 0.25f}, "TAP TO START", white}},
-        {"panel", {S::Rect, {0.13f, 0.15f, 0.25f, 0.92f}, "", white}},
-        {"pause", {S::Rect, {1.0f, 1.0f, 1.0f, 0.9f}, "II", dark}},
-        {"resume", {S::Rect, {0.30f, 0.75f, 0.35f, 1.0f}, "RESUME", white}},
-        {"next", {S::Rect, {0.30f, 0.75f, 0.35f, 1.0f}, "NEXT", white}},
-        {"restart", {S::Rect, {0.95f, 0.55f, 0.20f, 1.0f}, "RETRY", white}},
-        {"shopRate", {S::Rect, {0.25f, 0.55f, 0.95f, 1.0f}, "RATE", white}},
-        {"shopRange", {S::Rect, {0.20f, 0.72f, 0.50f, 1.0f}, "RANGE", white}},
-        {"shopPower", {S::Rect, {0.90f, 0.35f, 0.30f, 1.0f}, "POWER", white}},
-        {"shopDisabled", {S::Rect, {0.0f, 0.0f, 0.0f, 0.45f}, "", white}},
-        {"coin", {S::Disc, {1.0f, 0.80f, 0.15f, 1.0f}, "", white}},
-        {"progress", {S::Rect, {0.0f, 0.0f, 0.0f, 0.35f}, "", white}},
-        {"hook1", {S::Disc, {1.0f, 0.85f, 0.30f, 1.0f}, "", white}},
-        {"hook2", {S::Disc, {1.0f, 0.85f, 0.30f, 1.0f}, "", white}},
-        {"hook3", {S::Disc, {1.0f, 0.85f, 0.30f, 1.0f}, "", white}},
-        {"hook2Dark", {S::Disc, {0.30f, 0.30f, 0.32f, 1.0f}, "", white}},
-        {"hook3Dark", {S::Disc, {0.30f, 0.30f, 0.32f, 1.0f}, "", white}},
-        {"soundOn", {S::Disc, {1.0f, 1.0f, 1.0f, 1.0f}, "", white}},
-        {"soundOff", {S::Disc, {0.5f, 0.5f, 0.5f, 1.0f}, "", white}},
-        {"fillToggleOn", {S::Rect, {0.30f, 0.80f, 0.40f, 1.0f}, "", white}},
-        {"fillToggleOff", {S::Rect, {0.50f, 0.50f, 0.50f, 1.0f}, "", white}},
-        {"handleToggleOn", {S::Disc, {1.0f, 1.0f, 1.0f, 1.0f}, "", white}},
-        {"handleToggleOff", {S::Disc, {0.85f, 0.85f, 0.85f, 1.0f}, "", white}},
-        {"confetti", {S::Rect, {1.0f, 0.40f, 0.70f, 0.8f}, "", white}},
-        {"emojiHappy1", {S::Disc, {1.0f, 0.85f, 0.20f, 1.0f}, "", white}},
-        {"emojiHappy2", {S::Disc, {1.0f, 0.85f, 0.20f, 1.0f}, "", white}},
-        {"emojiHappy3", {S::Disc, {1.0f, 0.85f, 0.20f, 1.0f}, "", white}},
-        {"emojiSad1", {S::Disc, {0.40f, 0.60f, 1.0f, 1.0f}, "", white}},
-        {"emojiSad2", {S::Disc, {0.40f, 0.60f, 1.0f, 1.0f}, "", white}},
-        {"transitionCircle", {S::Disc, {0.05f, 0.05f, 0.08f, 1.0f}, "", white}},
-    };
-    return styles;
-}
-
-}  // namespace
-
-bool hasBuiltInLook(const std::string& sprite) { return builtInLooks().count(sprite) > 0; }
-
-SpriteStyle spriteStyle(const std::string& sprite) {
-    if (sprite.empty()) return {};
-    const auto it = builtInLooks().find(sprite);
-    if (it != builtInLooks().end()) return it->second;
-    return {ScreenShape::Rect, {0.9f, 0.9f, 0.9f, 1.0f}, "", glm::vec4(1.0f)};
-}
-
 void collectScreen(Scene& scene, glm::vec2 screen, ScreenDrawList& out) {
-    walkScene(scene, screen, [&](GameObject& o, const Placed& p, bool ownRect, float scale) {
+    walkScene(scene, screen, [&](GameObject& o, const Placed& p, bool ownRect, float) {
         const Button* button = o.getComponent<Button>();
         const bool dim = usable(button) && !button->interactable;
         const Image* image = o.getComponent<Image>();
@@ -160,15 +105,9 @@ void collectScreen(Scene& scene, glm::vec2 screen, ScreenDrawList& out) {
             item.uvScale = image->uvScale;
             out.items.push_back(std::move(item));
         } else if (usable(image)) {
-            const SpriteStyle style = spriteStyle(image->sprite);
-            const glm::vec4 colour = style.color * image->color;
-            out.items.push_back(flat(style.shape, p.centre, p.size, dim ? dimmed(colour) : colour));
-            if (std::strlen(style.caption) > 0) {
-                const std::string caption = style.caption;
-                const float h = fitting(caption, std::min(p.size.y * kCaptionHeight, kCaptionMaxUnits * scale), p.size.x);
-                const glm::vec4 c = style.captionColor * glm::vec4(1.0f, 1.0f, 1.0f, image->color.w);
-                out.items.push_back(flat(ScreenShape::Text, p.centre, {0.0f, h}, dim ? dimmed(c) : c, caption));
-            }
+            // No sprite: a flat rectangle of the image's colour. A sprite name that the scene lacks is
+            // refused at load; one set by code at run time shows the same rectangle, so the gap is seen.
+            out.items.push_back(flat(ScreenShape::Rect, p.centre, p.size, dim ? dimmed(image->color) : image->color));
         }
         // A slider's bar runs along its rectangle; without one it has no length to show.
         const Slider* slider = o.getComponent<Slider>();

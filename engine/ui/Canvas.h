@@ -25,20 +25,9 @@ float canvasScaleFactor(const CanvasScaler& scaler, glm::vec2 screen);
 // The scene's sprite asset (kind "sprite") of that name; null when it has none.
 std::shared_ptr<const Texture> findSprite(const Scene& scene, const std::string& name);
 
-// The look of a sprite name that the scene holds no sprite for: a few interface names have a built-in
-// flat shape, some with a caption, for scenes made before sprites came from files.
-struct SpriteStyle {
-    ScreenShape shape = ScreenShape::Rect;
-    glm::vec4 color{1.0f};
-    const char* caption = "";
-    glm::vec4 captionColor{1.0f};
-};
-// Unknown names get a light grey rectangle; an empty name the plain white one.
-SpriteStyle spriteStyle(const std::string& sprite);
-bool hasBuiltInLook(const std::string& sprite);
 
 // Lays the canvases out (RectTransform::syncWithTransform) and appends what they show to `out`:
-// images (their sprites, or flat shapes), slider bars, texts, with buttons that are not interactable dimmed.
+// images (their sprites, or flat rectangles of their colour without one), slider bars, texts, with buttons that are not interactable dimmed.
 void collectScreen(Scene& scene, glm::vec2 screen, ScreenDrawList& out);
 
 // A rectangle on the screen, in pixels from its top-left corner.

@@ -95,7 +95,7 @@ void Image::registerType() {
 std::vector<std::pair<std::string, std::string>> Image::validate(const Image& image) {
     std::vector<std::pair<std::string, std::string>> problems;
     if (image.sprite.empty() || !image.object() || !image.gameObject().scene()) return problems;
-    if (findSprite(*image.gameObject().scene(), image.sprite) || hasBuiltInLook(image.sprite)) return problems;
+    if (findSprite(*image.gameObject().scene(), image.sprite)) return problems;
     problems.emplace_back("sprite", "names no sprite: the scene's assets hold no sprite \"" + image.sprite +
                                         "\" (declare it under \"assets\": {\"sprite\": {...}} with its PNG file)");
     return problems;

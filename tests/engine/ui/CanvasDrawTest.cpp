@@ -54,7 +54,7 @@ TEST_F(CanvasDrawTest, ImagesLandOnTheirRectanglesWithTheirColours) {
     GameObject& off = widget("Off", ui, {50.0f, 100.0f}, {40.0f, 40.0f});                  // pixels 65..85 x 40..60
     image(off, {1.0f, 1.0f, 1.0f, 1.0f});
     button(off, presses).interactable = false;
-    image(widget("Coin", ui, {60.0f, -100.0f}, {80.0f, 80.0f}), glm::vec4(1.0f), "coin");  // disc at (80, 150), r 20
+    image(widget("Gold", ui, {60.0f, -100.0f}, {80.0f, 80.0f}), {1.0f, 0.8f, 0.15f, 1.0f});  // pixels 60..100 x 130..170
     GameObject& hidden = widget("Hidden", ui, {-50.0f, -100.0f}, {40.0f, 40.0f});          // (25, 150)
     image(hidden, glm::vec4(1.0f));
     hidden.SetActive(false);
@@ -72,7 +72,7 @@ TEST_F(CanvasDrawTest, ImagesLandOnTheirRectanglesWithTheirColours) {
     EXPECT_GT(gold.x, 200);
     EXPECT_GT(gold.y, 150);
     EXPECT_LT(gold.z, 100);
-    EXPECT_EQ(pixelAt(img, 62, 132), glm::ivec4(0, 0, 0, 255)) << "the disc leaves its rectangle's corner";
+    EXPECT_EQ(pixelAt(img, 58, 150), glm::ivec4(0, 0, 0, 255)) << "left of the rectangle";
     EXPECT_EQ(litPixels(img, 15, 140, 35, 160), 0) << "an inactive object draws nothing";
 }
 

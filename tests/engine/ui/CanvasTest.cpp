@@ -156,10 +156,9 @@ TEST_F(CanvasDrawListTest, ListsWidgetsInTreeOrderWithDimmedButtonsAndSliderFill
     EXPECT_EQ(p.size, glm::vec2(50.0f, 50.0f));
     EXPECT_EQ(p.color, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
     const auto& coin = list.items[1];
-    EXPECT_EQ(coin.shape, ScreenShape::Disc);
+    EXPECT_EQ(coin.shape, ScreenShape::Rect) << "a sprite that the scene lacks shows as a plain rectangle";
     EXPECT_EQ(coin.centre, glm::vec2(70.0f, 100.0f));
-    const glm::vec4 gold = engine::ui::spriteStyle("coin").color;
-    EXPECT_EQ(coin.color, glm::vec4(glm::vec3(gold) * 0.5f, gold.w)) << "not interactable: dimmed";
+    EXPECT_EQ(coin.color, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f)) << "not interactable: dimmed";
     const auto& track = list.items[2];
     const auto& fill = list.items[3];
     EXPECT_EQ(track.size, glm::vec2(50.0f, 5.0f));
