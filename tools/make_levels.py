@@ -155,7 +155,11 @@ def level_file(level):
         runner["Runner/TwoHooks"] = two
     objects += [
         {"instance": "Rig", "overrides": {"children": runner}} if runner else {"instance": "Rig"},
-        {"instance": "UI", "overrides": {"InGameUI": {"levelEndPrizeMoney": level["prize"]}}},
+        {"instance": "UI", "overrides": {
+            "InGameUI": {"levelEndPrizeMoney": level["prize"]},
+            # The volume slider re-applies the saved volume to the registry's sounds on every change.
+            "children": {"PausePanel/Settings/Volume": {"Slider": {
+                "target": {"ref": "Audio", "component": "AudioManager"}, "onValueChanged": "ChangeVolume"}}}}},
         {"instance": "Audio"},
     ]
     if boiler:

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -68,14 +67,12 @@ glm::vec2 centreOf(engine::Scene& scene, engine::GameObject& object) {
 class ShippedScreen : public ::testing::Test, protected testsupport::GameServices {
 protected:
     explicit ShippedScreen() { app::registerComponentTypes(); }
-    // `prepare` changes the loaded scene before its first frame, as more level data would.
-    void open(int index, const std::function<void(engine::Scene&)>& prepare = {}) {
+    void open(int index) {
         if (index != 0) SaveLoadManager::SetLastPlayedLevel(index);
         app::Options o;
         o.level = std::to_string(index);
         app::LevelLoad level = app::loadLevel(o, runtime);
         ASSERT_TRUE(level.scene) << level.error;
-        if (prepare) prepare(*level.scene);
         runtime.setScene(std::move(level.scene));
         driver.emplace(runtime, 60.0);
         driver->step();
@@ -179,44 +176,26 @@ TEST_F(ShippedScreen, TheVolumeSliderFollowsADragAndTheVolumeIsSaved) {
     EXPECT_EQ(state(), GameManager::State::Playing);
 }
 
-// The level data may bind the volume slider to the sound registry's ChangeVolume: a drag then saves the
-// volume (HandleVolume, the interface's own listener) and the registry's sources follow it.
-TEST_F(ShippedScreen, ASoundRegistryBoundToTheVolumeSliderFollowsTheDrag) {
+// The level data binds the volume slider to the sound registry's ChangeVolume: a drag saves the volume
+// (HandleVolume, the interface's own listener) and the registry's sources follow it.
+TEST_F(ShippedScreen, TheSoundRegistryFollowsTheDraggedVolume) {
+    open(0);
+    InGameUI& ui = *InGameUI::GetInstance();
     AudioManager* sounds = nullptr;
-    open(0, [&](engine::Scene& scene) {
-        scene.visitAll([&](engine::GameObject& o) {
-            if (!sounds) sounds = o.getComponent<AudioManager>();
-        });
-        if (!sounds) {  // a level without its registry gets one, as the level pack's levels hold
-            // The records are set before the registry wakes, as a level file sets them.
-            auto made = std::make_unique<engine::GameObject>("AudioManager");
-            sounds = made->addComponent<AudioManager>();
-            Sound click;
-            click.name = "buttonClick";
-            click.volume = 0.8f;
-            click.pitch = 1.0f;
-            sounds->sounds.push_back(click);
-            scene.adopt(std::move(made));
-        }
-        engine::ui::Slider* volume = nullptr;
-        scene.visitAll([&](engine::GameObject& o) {
-            if (auto* ui = o.getComponent<InGameUI>()) volume = ui->volumeSlider.get();
-        });
-        ASSERT_NE(volume, nullptr);
-        volume->target = sounds;
-        volume->onValueChanged = "ChangeVolume";
+    runtime.scene().visitAll([&](engine::GameObject& o) {
+        if (!sounds) sounds = o.getComponent<AudioManager>();
     });
-    ASSERT_NE(sounds, nullptr);
+    ASSERT_NE(sounds, nullptr) << "the level holds its sound registry";
+    ASSERT_EQ(ui.volumeSlider->target.get(), sounds);
+    EXPECT_EQ(ui.volumeSlider->onValueChanged, "ChangeVolume");
     ASSERT_FALSE(sounds->sounds.empty());
     for (const Sound& s : sounds->sounds) ASSERT_NE(s.source, nullptr) << s.name;
-    InGameUI& ui = *InGameUI::GetInstance();
+
     play(tap(0.1, startPixel()) + "," + tap(0.5, centreOfControl("PauseGame")), 1.0);
     const auto bar = engine::ui::screenRectOf(runtime.scene(), kScreen, ui.volumeSlider->gameObject());
     ASSERT_TRUE(bar);
-    const glm::vec2 left(bar->centre.x - bar->size.x * 0.5f, bar->centre.y);
-    play(pointer(0.1, "down", left + glm::vec2(bar->size.x * 0.9f, 0.0f)) + "," +
-             pointer(0.2, "move", left + glm::vec2(bar->size.x * 0.4f, 0.0f)) + "," + pointer(0.3, "up", left + glm::vec2(bar->size.x * 0.4f, 0.0f)),
-         0.5);
+    const auto at = [&](float t) { return glm::vec2(bar->centre.x + bar->size.x * (t - 0.5f), bar->centre.y); };
+    play(pointer(0.1, "down", at(0.9f)) + "," + pointer(0.2, "move", at(0.4f)) + "," + pointer(0.3, "up", at(0.4f)), 0.5);
     EXPECT_NEAR(SaveLoadManager::getSoundVolume(), 0.4f, 1e-4f);
     for (const Sound& s : sounds->sounds)
         EXPECT_NEAR(s.source->volume(), s.volume * 0.4f, 1e-4f) << s.name << " follows the saved volume";
