@@ -2,6 +2,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/render/GlShader.h"
 
@@ -40,7 +42,13 @@ void main() {
         float edge = max(fwidth(d), 1e-4);
         a *= 1.0 - smoothstep(1.0 - edge, 1.0, d);
     } else if (uMode == 2) {
-        a *= texture(uTexture, vUv).a;
+        // The glyphs over a soft dark copy of themselves shifted down and right (uUv.xy, in uv), so that
+        // light text stays readable over a light scene.
+        float glyph = texture(uTexture, vUv).a;
+        float shadow = texture(uTexture, vUv - uUv.xy).a * 0.45;
+        float cover = glyph + shadow * (1.0 - glyph);
+        rgb = uColor.rgb * glyph / max(cover, 1e-4);
+        a *= cover;
     } else if (uMode == 3) {
         vec2 uv = uUv.xy + vec2(vUv.x, 1.0 - vUv.y) * uUv.zw;
         vec4 t = texture(uTexture, vec2(uv.x, 1.0 - uv.y));
@@ -52,7 +60,8 @@ void main() {
 }
 )";
 
-constexpr uint64_t kTextLifetimeFrames = 600;  // text textures unused this long are dropped
+constexpr uint64_t kTextLifetimeFrames = 600;
+constexpr float kTextShadow = 0.05f;            // a text's shadow offset, of its line height  // text textures unused this long are dropped
 
 }  // namespace
 
@@ -187,6 +196,8 @@ int ScreenRenderer::draw(const ScreenDrawList& list, RenderTarget& target) {
                 if (!g) continue;
                 size.x = size.y * static_cast<float>(g->width) / static_cast<float>(g->height);
                 glBindTexture(GL_TEXTURE_2D, g->id);
+                const float shadow = std::max(1.0f, size.y * kTextShadow);  // pixels
+                glUniform4f(uUv_, shadow / size.x, shadow / size.y, 1.0f, 1.0f);
                 mode = 2;
             } else if (item.shape == ScreenShape::Picture) {
                 const uint32_t id = item.picture ? pictureFor(item.picture) : 0;
