@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <set>
 #include <optional>
 
 #include "engine/core/ComponentRegistry.h"
@@ -31,40 +31,45 @@ engine::Component* componentOfType(const engine::GameObject& o, const std::strin
 }
 }  // namespace
 
-std::optional<float> nearestStructureX(engine::Scene& scene, float z) {
-    struct Extent {
+std::vector<engine::Ref<engine::GameObject>> blockStructures(engine::Scene& scene) {
+    std::vector<engine::Ref<engine::GameObject>> out;
+    std::set<const engine::GameObject*> seen;
+    for (engine::GameObject* block : scene.findAllWithTag("hookable")) {
+        engine::GameObject* parent = block->parent();
+        if (parent && seen.insert(parent).second) out.emplace_back(parent);
+    }
+    return out;
+}
+
+std::optional<float> nearestStructureX(const std::vector<engine::Ref<engine::GameObject>>& structures, float z) {
+    std::optional<float> best;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const engine::Ref<engine::GameObject>& ref : structures) {
+        const engine::GameObject* s = ref.get();
+        if (!s || !s->activeInHierarchy()) continue;
         float minZ = std::numeric_limits<float>::max();
         float maxZ = std::numeric_limits<float>::lowest();
         double sumX = 0.0;
         int count = 0;
-    };
-    std::map<const engine::GameObject*, Extent> structures;
-    std::vector<const engine::GameObject*> order;  // first-seen order, so ties resolve the same way every run
-    for (engine::GameObject* block : scene.findAllWithTag("hookable")) {
-        const engine::GameObject* parent = block->parent();
-        if (!parent) continue;
-        auto [it, fresh] = structures.try_emplace(parent);
-        if (fresh) order.push_back(parent);
-        const engine::Vec3 p = block->position();
-        Extent& e = it->second;
-        e.minZ = std::min(e.minZ, p.z);
-        e.maxZ = std::max(e.maxZ, p.z);
-        e.sumX += p.x;
-        ++e.count;
-    }
-    std::optional<float> best;
-    float bestDistance = std::numeric_limits<float>::max();
-    for (const engine::GameObject* s : order) {
-        const Extent& e = structures[s];
-        if (e.maxZ <= z) continue;  // wholly behind
-        const float distance = std::max(0.0f, e.minZ - z);
+        for (const auto& block : s->children()) {
+            if (!block->activeInHierarchy() || !block->compareTag("hookable")) continue;
+            const engine::Vec3 p = block->position();
+            minZ = std::min(minZ, p.z);
+            maxZ = std::max(maxZ, p.z);
+            sumX += p.x;
+            ++count;
+        }
+        if (count == 0 || maxZ <= z) continue;  // emptied, or wholly behind
+        const float distance = std::max(0.0f, minZ - z);
         if (distance < bestDistance) {
             bestDistance = distance;
-            best = static_cast<float>(e.sumX / e.count);
+            best = static_cast<float>(sumX / count);
         }
     }
     return best;
 }
+
+std::optional<float> nearestStructureX(engine::Scene& scene, float z) { return nearestStructureX(blockStructures(scene), z); }
 
 engine::GameObject* Autoplay::runner(engine::Scene& scene) {
     if (runner_ && runner_->activeInHierarchy()) return runner_.get();
@@ -101,6 +106,8 @@ void Autoplay::beforeFrame(engine::Runtime& rt, int64_t frame, FrameCalls& calls
     if (scene.frameCount() == 0) {  // a scene that has not run yet: a new level, a new tap
         tapped_ = false;
         runner_.reset(nullptr);
+        structures_.clear();
+        structuresRead_ = false;
     }
     GameManager* gm = GameManager::GetInstance();
     if (!tapped_ && static_cast<double>(frame) / fps_ >= kStartDelay &&
@@ -125,7 +132,11 @@ void Autoplay::steer(engine::Runtime& rt) {
     engine::GameObject* body = runner(rt.scene());
     if (!body) return;
     const engine::Vec3 at = body->position();
-    const float targetX = nearestStructureX(rt.scene(), at.z).value_or(0.0f);
+    if (!structuresRead_) {
+        structures_ = blockStructures(rt.scene());
+        structuresRead_ = true;
+    }
+    const float targetX = nearestStructureX(structures_, at.z).value_or(0.0f);
     const float error = targetX - at.x;
     if (std::fabs(error) < kDeadBand) return;
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/HeadlessDriver.h"
 #include "engine/core/Ref.h"
@@ -43,10 +44,18 @@ private:
     std::string runnerType_;
     bool tapped_ = false;
     engine::Ref<engine::GameObject> runner_;
+    // The block structures of the level, read once when the bot first steers in a scene.
+    std::vector<engine::Ref<engine::GameObject>> structures_;
+    bool structuresRead_ = false;
 };
 
 // World x of the nearest block structure ahead of `z` (one whose blocks do not all lie behind it),
 // the mean x of its active "hookable" blocks; none when no structure is ahead.
 std::optional<float> nearestStructureX(engine::Scene& scene, float z);
+// The same over structures found before (blockStructures): only their own children are looked at.
+std::optional<float> nearestStructureX(const std::vector<engine::Ref<engine::GameObject>>& structures, float z);
+// The parents of the scene's active "hookable" blocks, in the order in which the first block of each
+// comes in the tree.
+std::vector<engine::Ref<engine::GameObject>> blockStructures(engine::Scene& scene);
 
 }  // namespace app

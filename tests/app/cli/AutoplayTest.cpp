@@ -85,6 +85,24 @@ TEST_F(AutoplayTest, TheCentreOfAStructureIsTheMeanOfItsBlocks) {
     EXPECT_FLOAT_EQ(*app::nearestStructureX(scene(), 0.0f), 1.5f);
 }
 
+TEST_F(AutoplayTest, StructuresReadOnceFollowTheirBlocksAsTheyAreTakenOrSwitchedOff) {
+    engine::GameObject* near = structure("Near", -0.5f, 8.0f, 2);
+    structure("Far", 1.5f, 20.0f, 1);
+    const auto structures = app::blockStructures(scene());
+    ASSERT_EQ(structures.size(), 2u);
+    EXPECT_EQ(structures[0].get(), near);
+    EXPECT_EQ(app::nearestStructureX(structures, 0.0f), -0.5f);
+    near->child(0)->setPosition({0.5f, 0.5f, 8.0f});  // blocks that move count where they are
+    EXPECT_FLOAT_EQ(*app::nearestStructureX(structures, 0.0f), 0.0f);
+    near->child(0)->SetActive(false);
+    EXPECT_EQ(app::nearestStructureX(structures, 0.0f), -0.5f);
+    near->child(1)->setTag("Untagged");  // a block taken off the structure (a popping copy)
+    EXPECT_EQ(app::nearestStructureX(structures, 0.0f), 1.5f) << "emptied: the next one ahead";
+    scene().destroy(near);
+    runtime.frame(1.0 / 60.0);
+    EXPECT_EQ(app::nearestStructureX(structures, 0.0f), 1.5f) << "a destroyed structure is passed over";
+}
+
 TEST_F(AutoplayTest, TapsStartAfterHalfASecond) {
     app::HeadlessDriver driver(runtime, 60.0);
     app::Autoplay bot(60.0, "AutoplayTestRunner");
