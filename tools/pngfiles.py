@@ -7,20 +7,44 @@ SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 def write_rgba(path, width, height, rgba):
-    """rgba: bytes of width * height * 4, rows top to bottom."""
-    stride = width * 4
+    """rgba: bytes of width * height * 4, rows top to bottom. A picture with no see-through pixel is
+    written as RGB. Rows are stored unfiltered, or each with whichever of the filters "none", "sub" and
+    "up" leaves the smallest residues, whichever of the two compresses better (flat artwork prefers the
+    first, rendered frames the second)."""
+    opaque = all(a == 255 for a in rgba[3::4])
+    channels = 3 if opaque else 4
+    stride = width * channels
+    if opaque:
+        pixels = bytearray(width * height * 3)
+        pixels[0::3], pixels[1::3], pixels[2::3] = rgba[0::4], rgba[1::4], rgba[2::4]
+    else:
+        pixels = bytes(rgba)
+    plain = bytearray()
     raw = bytearray()
+    prev = bytes(stride)
     for y in range(height):
-        raw.append(0)  # filter "none"; zlib does the work
-        raw.extend(rgba[y * stride:(y + 1) * stride])
+        line = pixels[y * stride:(y + 1) * stride]
+        left = bytes(channels) + line[:-channels]
+        candidates = (
+            (0, bytes(line)),
+            (1, bytes((a - b) & 0xFF for a, b in zip(line, left))),
+            (2, bytes((a - b) & 0xFF for a, b in zip(line, prev))),
+        )
+        kind, data = min(candidates, key=lambda c: sum(v if v < 128 else 256 - v for v in c[1]))
+        raw.append(kind)
+        raw.extend(data)
+        plain.append(0)
+        plain.extend(line)
+        prev = line
+    packed = min(zlib.compress(bytes(raw), 9), zlib.compress(bytes(plain), 9), key=len)
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2 if opaque else 6, 0, 0, 0)
     with open(path, "wb") as f:
-        f.write(SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+        f.write(SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", packed) + chunk(b"IEND", b""))
 
 
 def read_rgba(path):
