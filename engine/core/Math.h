@@ -16,6 +16,11 @@ inline constexpr Vec3 kForward{0.0f, 0.0f, 1.0f};
 inline constexpr Vec3 kUp{0.0f, 1.0f, 0.0f};
 inline constexpr Vec3 kRight{1.0f, 0.0f, 0.0f};
 
+// The farthest a place in a level may lie from the origin on any axis, in world units. The game's
+// track spans a few hundred units; past this bound single precision has no room for its motions and
+// the physics tree's box volumes overflow. Level files are held to it, and so are colliders at run time.
+inline constexpr float kMaxWorldCoordinate = 1e9f;
+
 inline Quat identityRotation() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
 
 // Degrees, z first, then x, then y.

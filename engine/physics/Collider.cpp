@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
@@ -57,6 +61,7 @@ void Collider::join(bool enabled) {
     handle_ = p.world().createCollider(localShape(), ColliderPose{o.position(), o.rotation(), o.lossyScale()},
                                        o.layer(), isTrigger_, this, enabled);
     queued_ = false;
+    p.reportKeptOut();
 }
 
 // A collider that starts switched off still gets its place in the world, so that a rigid body on the
@@ -97,6 +102,26 @@ void Collider::OnTransformChanged() {
 
 // ---- shapes
 
+namespace {
+// A level whose collider would be kept out of physics for its world box is refused at load instead.
+std::vector<std::pair<std::string, std::string>> checkWorldBox(const Collider& c) {
+    const ColliderWorldShape w = c.worldShape();
+    const Vec3 half = w.type == ShapeType::Box ? w.halfExtents : Vec3(w.radius);
+    // An upper bound of the box's reach on every axis, whatever its rotation.
+    const float reach = std::max(half.x, std::max(half.y, half.z)) * 1.7320508f;
+    if (worldBoxInRange(w.center - Vec3(reach), w.center + Vec3(reach))) return {};
+    char found[160];
+    std::snprintf(found, sizeof found, "centre (%g, %g, %g), half size (%g, %g, %g)", static_cast<double>(w.center.x),
+                  static_cast<double>(w.center.y), static_cast<double>(w.center.z), static_cast<double>(half.x),
+                  static_cast<double>(half.y), static_cast<double>(half.z));
+    char bound[32];
+    std::snprintf(bound, sizeof bound, "%g", static_cast<double>(kMaxWorldCoordinate));
+    return {{"", std::string("expected a world box within ") + bound +
+                     " units of the origin (its size times the world scale of its object and parents, at its "
+                     "world position), found " + found}};
+}
+}  // namespace
+
 void BoxCollider::setSize(Vec3 s) {
     size_ = s;
     shapeChanged();
@@ -109,7 +134,8 @@ void BoxCollider::registerType() {
         .add<BoxCollider>("BoxCollider")
         .field<bool>("isTrigger", &BoxCollider::isTrigger_)
         .field<Vec3>("center", &BoxCollider::center_)
-        .field("size", &BoxCollider::size_);
+        .field("size", &BoxCollider::size_)
+        .validate([](const BoxCollider& c) { return checkWorldBox(c); });
 }
 
 void SphereCollider::setRadius(float r) {
@@ -124,7 +150,8 @@ void SphereCollider::registerType() {
         .add<SphereCollider>("SphereCollider")
         .field<bool>("isTrigger", &SphereCollider::isTrigger_)
         .field<Vec3>("center", &SphereCollider::center_)
-        .field("radius", &SphereCollider::radius_);
+        .field("radius", &SphereCollider::radius_)
+        .validate([](const SphereCollider& c) { return checkWorldBox(c); });
 }
 
 }  // namespace engine

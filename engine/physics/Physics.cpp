@@ -1,8 +1,12 @@
 #include "engine/physics/Physics.h"
 
+#include <cstdio>
 #include <optional>
+#include <typeindex>
 
+#include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
@@ -49,6 +53,7 @@ void ScenePhysics::physicsStep(float fs) {
     if (const LayerTable* table = scene_.findSystem<LayerTable>()) world_.setLayerCollisionMasks(table->collisionRows());
     sync();
     world_.step(fs);
+    reportKeptOut();
     writeBackBodies();
     deliverTriggerEnters();
 }
@@ -63,6 +68,23 @@ void ScenePhysics::writeBackBodies() {
         c->gameObject().setPosition(p.position);
         c->gameObject().setRotation(p.rotation);
         c->writingBack_ = false;
+    }
+}
+
+void ScenePhysics::reportKeptOut() {
+    for (ColliderHandle h : world_.takeKeptOut()) {
+        const Collider* c = world_.isKeptOut(h) ? colliderOf(h) : nullptr;
+        if (!c || !c->object()) continue;
+        const Collider& col = *c;
+        const ColliderWorldShape w = col.worldShape();
+        char centre[96];
+        std::snprintf(centre, sizeof centre, "(%g, %g, %g)", static_cast<double>(w.center.x),
+                      static_cast<double>(w.center.y), static_cast<double>(w.center.z));
+        char bound[32];
+        std::snprintf(bound, sizeof bound, "%g", static_cast<double>(kMaxWorldCoordinate));
+        Log::error("collider " + typeLabel(std::type_index(typeid(col))) + " of '" + col.gameObject().path() +
+                   "': its world box (centre " + centre + ") is not finite or reaches beyond " + bound +
+                   " units; it is kept out of physics until its object's position, scale or size bring it back");
     }
 }
 
@@ -91,6 +113,7 @@ bool ScenePhysics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
     sync();
     hit = RaycastHit{};
     const std::optional<ColliderHit> h = world_.raycast(origin, direction, maxDistance, layerMask);
+    reportKeptOut();
     if (!h) return false;
     hit.collider = colliderOf(h->collider);
     hit.point = h->point;
@@ -101,13 +124,16 @@ bool ScenePhysics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
 
 bool ScenePhysics::checkSphere(Vec3 position, float radius, uint32_t layerMask) {
     sync();
-    return world_.checkSphere(position, radius, layerMask);
+    const bool any = world_.checkSphere(position, radius, layerMask);
+    reportKeptOut();
+    return any;
 }
 
 std::vector<Collider*> ScenePhysics::overlapSphere(Vec3 position, float radius, uint32_t layerMask) {
     sync();
     std::vector<Collider*> out;
     for (ColliderHandle h : world_.overlapSphere(position, radius, layerMask)) out.push_back(colliderOf(h));
+    reportKeptOut();
     return out;
 }
 

@@ -55,6 +55,8 @@ private:
     // Pose, scale and layer of one collider, now.
     void push(Collider& c);
     void writeBackBodies();
+    // Logs each collider that the world has newly kept out of the broad phase for its world box.
+    void reportKeptOut();
     void deliverTriggerEnters();
 
     Scene& scene_;

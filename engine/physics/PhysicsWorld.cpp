@@ -37,6 +37,12 @@ constexpr float kAngularDamping = 0.05f;
 
 }  // namespace
 
+bool worldBoxInRange(const glm::vec3& mn, const glm::vec3& mx) {
+    for (int k = 0; k < 3; ++k)
+        if (!(std::fabs(mn[k]) <= kMaxWorldCoordinate) || !(std::fabs(mx[k]) <= kMaxWorldCoordinate)) return false;
+    return true;
+}
+
 struct PhysicsWorld::Impl {
     struct Slot {
         uint32_t generation = 0;
@@ -59,6 +65,8 @@ struct PhysicsWorld::Impl {
         glm::vec3 aabbMin{0.0f};
         glm::vec3 aabbMax{0.0f};
         glm::vec3 bulletSize{0.0f};  // the size the Bullet shape was made for
+        bool inBounds = true;        // the world box lies within kMaxWorldCoordinate (worldBoxInRange)
+        bool keptOut = false;        // enabled, but out of the broad phase for its world box
 
         std::unique_ptr<btCollisionShape> btShape;
         std::unique_ptr<btCollisionObject> object;  // a btRigidBody while the body is dynamic
@@ -107,6 +115,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<uint32_t> dirtyList;
     std::vector<uint32_t> contactDirtyList;
+    std::vector<ColliderHandle> keptOutList;  // newly kept out, for takeKeptOut
     std::vector<uint32_t> dynamicList;  // slots with a dynamic body, in no particular order
     bool proxiesChanged = false;        // Bullet's tree has moves that its pair pass has not seen
     size_t insertsSinceOptimize = 0;    // leaves added since the tree was last rebuilt
@@ -184,6 +193,19 @@ struct PhysicsWorld::Impl {
             s.aabbMin = center - glm::vec3(s.sphere.radius);
             s.aabbMax = center + glm::vec3(s.sphere.radius);
         }
+        s.inBounds = worldBoxInRange(s.aabbMin, s.aabbMax);
+    }
+
+    // A slot whose world box is out of range stays out of Bullet's tree (see kMaxWorldCoordinate).
+    void keepOut(uint32_t i) {
+        Slot& s = slots[i];
+        if (s.attached) {
+            detach(i);
+            unlinkAll(i);
+        }
+        if (s.keptOut) return;
+        s.keptOut = true;
+        keptOutList.push_back(handleOf(i));
     }
 
     glm::vec3 bulletSizeOf(const Slot& s) const {
@@ -263,6 +285,11 @@ struct PhysicsWorld::Impl {
     void attach(uint32_t i) {
         Slot& s = slots[i];
         if (s.attached) return;
+        if (!s.inBounds) {
+            keepOut(i);
+            return;
+        }
+        s.keptOut = false;
         if (!s.object) buildObject(i);
         const btTransform t = bulletTransform(s);
         if (btRigidBody* rb = s.rigid()) {
@@ -344,11 +371,18 @@ struct PhysicsWorld::Impl {
         if (!s.dirty) return;
         s.dirty = false;
         computeWorldShape(s);
+        if (!s.inBounds) {
+            if (s.attached || s.enabled) keepOut(i);
+            return;
+        }
         if (ensureBulletShape(s) && s.object) {
             s.object->setCollisionShape(s.btShape.get());
             if (btRigidBody* rb = s.rigid()) applyBodyMass(s, *rb);
         }
-        if (s.attached) {
+        if (s.keptOut) {
+            // Back in range: into the tree again, with the pose it has now.
+            if (s.enabled) attach(i);
+        } else if (s.attached) {
             const btTransform t = bulletTransform(s);
             if (btRigidBody* rb = s.rigid()) {
                 rb->setCenterOfMassTransform(t);
@@ -555,6 +589,17 @@ void PhysicsWorld::destroyCollider(ColliderHandle h) {
 }
 
 bool PhysicsWorld::isValid(ColliderHandle h) const { return impl_->get(h) != nullptr; }
+
+std::vector<ColliderHandle> PhysicsWorld::takeKeptOut() {
+    std::vector<ColliderHandle> out;
+    out.swap(impl_->keptOutList);
+    return out;
+}
+
+bool PhysicsWorld::isKeptOut(ColliderHandle h) const {
+    const Impl::Slot* s = impl_->get(h);
+    return s && s->enabled && s->keptOut;
+}
 
 void PhysicsWorld::setShape(ColliderHandle h, const ColliderShape& shape) {
     Impl::Slot* s = impl_->get(h);
@@ -807,8 +852,16 @@ void PhysicsWorld::step(float dt) {
             const btTransform& t = s.object->getWorldTransform();
             s.pose.rotation = normalizedOrIdentity(toGlm(t.getRotation()));
             const glm::mat3 r = glm::mat3_cast(s.pose.rotation);
+            const ColliderPose before = s.pose;
             s.pose.position = toGlm(t.getOrigin()) - r * (s.pose.scale * s.shape.center);
             w.computeWorldShape(s);
+            if (!s.inBounds) {
+                // Flung out of range: the body stops where it was last in range, out of the tree.
+                s.pose = before;
+                w.computeWorldShape(s);
+                w.keepOut(i);
+                continue;
+            }
             movedBodies_.push_back(w.handleOf(i));
             w.markContactDirty(i);
         }

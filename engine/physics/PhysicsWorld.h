@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 
 // A collider's identity. Stays unique after the collider is destroyed (the generation changes),
@@ -78,6 +80,14 @@ struct RigidBodySettings {
 };
 
 inline constexpr int32_t kLayerCount = 32;
+
+// No collider's world box may reach beyond kMaxWorldCoordinate (engine/core/Math.h) from the origin on
+// any axis. Bullet's tree works on single-precision boxes and their volumes: a box that is not
+// finite, or so large that its volume (or the tree's sums over it) overflows, corrupts the tree. A
+// collider outside the bound is kept out of the broad phase (no query, contact or collision finds it)
+// until it is back inside.
+// True when every corner coordinate is finite and within kMaxWorldCoordinate.
+bool worldBoxInRange(const glm::vec3& mn, const glm::vec3& mx);
 inline constexpr uint32_t kAllLayers = 0xffffffffu;
 
 class PhysicsWorld {
@@ -115,6 +125,13 @@ public:
     bool isTrigger(ColliderHandle h) const;
     void setUserData(ColliderHandle h, void* userData);
     void* userData(ColliderHandle h) const;
+
+    // Colliders that were kept out of the broad phase since the last call (their world box left the
+    // bound of kMaxWorldCoordinate, or was never inside it), for the caller to report; emptied by
+    // the call. Such a collider comes back by itself once a new pose or shape puts it inside.
+    std::vector<ColliderHandle> takeKeptOut();
+    // True while the collider is enabled but kept out for its world box.
+    bool isKeptOut(ColliderHandle h) const;
 
     // ---- layer collision table (symmetric; every pair collides until the scene says otherwise).
     // Meant to be set while a scene loads: a change re-checks every existing pair.

@@ -1,6 +1,8 @@
 #include "engine/scene/SceneLoader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -29,6 +31,7 @@ constexpr int kMaxObjectDepth = 100;
 constexpr size_t kMaxObjects = 500000;
 constexpr int kMaxIncludeDepth = 16;
 
+const char* const kWorldBoundText = "+-1e9";
 const char* const kObjectRefForms = R"({"ref": path}, {"id": id} or {"template": name})";
 
 // ---- wording of messages
@@ -328,6 +331,16 @@ private:
     bool read(const json& j, T& out) {
         FieldCodec<T>::read(j, out, *this);
         return !failed_;
+    }
+    // Places and sizes in a level stay within kMaxWorldCoordinate on every axis (beyond it the physics
+    // and single precision break down); `what` names the kind of value for the message.
+    bool withinWorld(const json& j, Vec3 v, const std::string& what) {
+        for (int k = 0; k < 3; ++k)
+            if (!(std::fabs(v[k]) <= kMaxWorldCoordinate)) {
+                failText(what + " within " + kWorldBoundText + " on each axis", describe(j));
+                return false;
+            }
+        return true;
     }
     bool countObjects(size_t n) {
         objectCount_ += n;
@@ -977,7 +990,7 @@ bool Loader::readProps(GameObject& o, const json& j, const std::string& prefix) 
     if (j.contains("position")) {
         where_.field = prefix + "position";
         Vec3 p{0.0f};
-        if (!read(j["position"], p)) return false;
+        if (!read(j["position"], p) || !withinWorld(j["position"], p, "a position")) return false;
         o.setLocalPosition(p);
     }
     if (j.contains("rotation")) {
@@ -989,7 +1002,7 @@ bool Loader::readProps(GameObject& o, const json& j, const std::string& prefix) 
     if (j.contains("scale")) {
         where_.field = prefix + "scale";
         Vec3 s{1.0f};
-        if (!read(j["scale"], s)) return false;
+        if (!read(j["scale"], s) || !withinWorld(j["scale"], s, "a scale")) return false;
         o.setLocalScale(s);
     }
     return true;
@@ -1149,11 +1162,12 @@ bool Loader::expandBlocks(GameObject& o, const json& b, Scope& scope, const Sour
     float spacing = 1.0f;
     if (b.contains("size")) {
         where_.field = "blocks.size";
-        if (!read(b["size"], size)) return false;
+        if (!read(b["size"], size) || !withinWorld(b["size"], size, "a block size")) return false;
     }
     if (b.contains("spacing")) {
         where_.field = "blocks.spacing";
-        if (!read(b["spacing"], spacing)) return false;
+        if (!read(b["spacing"], spacing) || !withinWorld(b["spacing"], Vec3(spacing), "a block spacing"))
+            return false;
     }
     where_.field = "blocks.palette";
     if (!b.contains("palette")) {
@@ -1222,6 +1236,20 @@ bool Loader::expandBlocks(GameObject& o, const json& b, Scope& scope, const Sour
 
     const Vec3 step = size * spacing;
     const float mid = static_cast<float>(width > 0 ? width - 1 : 0) * 0.5f;
+    size_t tallest = 0;
+    for (const json& layer : layers) tallest = std::max(tallest, layer.size());
+    const Vec3 reach = glm::abs(step) * Vec3(mid, static_cast<float>(tallest > 0 ? tallest - 1 : 0),
+                                             static_cast<float>(layers.empty() ? 0 : layers.size() - 1));
+    if (!(std::max(reach.x, std::max(reach.y, reach.z)) <= kMaxWorldCoordinate)) {
+        where_.field = b.contains("spacing") ? "blocks.spacing" : "blocks.size";
+        char found[96];
+        std::snprintf(found, sizeof found, "blocks reaching (%g, %g, %g)", static_cast<double>(reach.x),
+                      static_cast<double>(reach.y), static_cast<double>(reach.z));
+        failText(std::string("a size times spacing that keeps every block within ") + kWorldBoundText +
+                     " of the structure",
+                 found);
+        return false;
+    }
     std::vector<Component*> made;
     for (size_t k = 0; k < layers.size(); ++k) {
         const json& layer = layers[k];

@@ -1,11 +1,14 @@
 // Collider and rigid-body components in a scene driven by the frame loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -327,6 +330,72 @@ TEST_F(PhysicsComponents, SoftBonesCollideWithTheCollidersThatTakePart) {
     EXPECT_FLOAT_EQ(shape.center.y, -1.0f);
     EXPECT_FLOAT_EQ(shape.halfExtents.x, 5.0f);
     EXPECT_FLOAT_EQ(shape.halfExtents.y, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+size_t logLinesWith(const std::string& text) {
+    size_t n = 0;
+    for (const std::string& l : engine::Log::lines())
+        if (l.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+// Boxes that are not finite or absurdly large (a structure scaled by 1e16, a size of 1e20, a place at
+// 3e38 whose box overflows) would corrupt the broad phase's tree, most of all in its rebuild after a
+// bulk of insertions. They are kept out of it, each logged once by name, while the rest plays on.
+TEST_F(PhysicsComponents, CollidersWithWorldBoxesOutOfRangeAreKeptOutOfTheBroadPhaseAndLogged) {
+    engine::Log::clear();
+    GameObject* structure = scene().createObject("Structure");
+    structure->setLocalScale(Vec3(1e16f));
+    for (int i = 0; i < 300; ++i) {
+        GameObject* b = scene().createObject("Block" + std::to_string(i), structure);
+        b->setLocalPosition({0.0f, 0.0f, static_cast<float>(i)});
+        b->addComponent<BoxCollider>();
+    }
+    box("Huge", {0.0f, 0.0f, 0.0f}, Vec3(1e20f));
+    box("Far", {0.0f, 0.0f, 3e38f});
+    GameObject* ok = box("Ok", {-3.0f, 0.0f, 5.0f});
+    for (int i = 0; i < 300; ++i) box("Row" + std::to_string(i), {3.0f, 0.0f, static_cast<float>(i)});
+    steps(3);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({-3.0f, 0.0f, -10.0f}, engine::kForward, hit, 100.0f));
+    EXPECT_EQ(hit.gameObject(), ok);
+    EXPECT_FALSE(Physics::Raycast({0.0f, 0.0f, -10.0f}, engine::kForward, hit, 100.0f))
+        << "only the colliders in range are found";
+    EXPECT_EQ(Physics::OverlapSphere({0.0f, 0.0f, 0.0f}, 1.0f).size(), 0u);
+    EXPECT_EQ(logLinesWith("of 'Structure/Block"), 300u);
+    EXPECT_EQ(logLinesWith("collider BoxCollider of 'Huge': its world box"), 1u);
+    EXPECT_EQ(logLinesWith("collider BoxCollider of 'Far': its world box (centre (0, 0, 3e+38))"), 1u);
+    EXPECT_EQ(logLinesWith("is not finite or reaches beyond 1e+09 units"), 302u);
+
+    // Back in range by a new scale: found again; sent out again by a move: gone again, logged again.
+    structure->setLocalScale(Vec3(1.0f));
+    ASSERT_TRUE(Physics::Raycast({0.0f, 0.0f, -10.0f}, engine::kForward, hit, 100.0f));
+    EXPECT_EQ(hit.gameObject()->name(), "Block0");
+    ok->setPosition({-3.0f, std::numeric_limits<float>::infinity(), 5.0f});
+    steps(1);
+    EXPECT_EQ(logLinesWith("of 'Ok'"), 1u);
+    EXPECT_EQ(Physics::OverlapSphere({-3.0f, 0.0f, 5.0f}, 0.1f).size(), 0u);
+}
+
+// A body that flies out of range stops where it last was in range, out of the tree, and is logged.
+TEST_F(PhysicsComponents, ABodyFlungOutOfRangeStopsOutOfTheBroadPhase) {
+    engine::Log::clear();
+    GameObject* o = box("Debris", {0.0f, 0.0f, 0.0f}, Vec3(0.2f));
+    auto* rb = o->addComponent<Rigidbody>();
+    rb->setUseGravity(false);
+    steps(1);
+    // 8e5 units per step: just under what Bullet's own swept-box check stops, past the bound in 1250 steps.
+    rb->AddForce({0.0f, 0.0f, 4e7f});
+    steps(1300);
+    EXPECT_EQ(logLinesWith("of 'Debris'"), 1u);
+    EXPECT_TRUE(std::isfinite(o->position().z));
+    EXPECT_LE(std::fabs(o->position().z), engine::kMaxWorldCoordinate);
+    EXPECT_FALSE(Physics::Raycast({0.0f, 0.0f, -10.0f}, engine::kForward, 1e9f));
 }
 
 }  // namespace
