@@ -63,6 +63,7 @@ LevelLoad loadLevel(const Options& options, engine::Runtime& runtime, const fs::
     if (!options.level.empty()) {
         engine::SceneLoadOptions so;
         so.label = options.level;
+        so.level = true;
         // A level inside the asset folder reads its assets from there and keeps its place in the list.
         if (const std::optional<std::string> rel = insideOf(assetRoot, options.level)) {
             so.assetRoot = assetRoot;

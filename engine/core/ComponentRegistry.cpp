@@ -82,13 +82,22 @@ void ComponentType::validate(const Component& c, std::vector<ValidationProblem>&
     }
 }
 
-std::vector<ValidationProblem> ComponentRegistry::validate(const Scene& scene) const {
+std::vector<ValidationProblem> ComponentRegistry::validate(const Scene& scene, bool level) const {
     std::vector<ValidationProblem> out;
+    // The first object of the scene that carries each singleton type.
+    std::map<const ComponentType*, const GameObject*> singletons;
     const auto checkObject = [&](const GameObject& o, bool inTemplate) {
         for (const auto& c : o.components()) {
             const Component& comp = *c;  // typeid of a plain reference: clang warns on *unique_ptr
             const ComponentType* t = find(std::type_index(typeid(comp)));
             if (!t) continue;
+            if (t->isSingleton() && !inTemplate) {
+                auto [first, fresh] = singletons.try_emplace(t, &o);
+                if (!fresh)
+                    out.push_back({o.path(), false, t->name(), "",
+                                   "expected one " + t->name() + " in the scene (the game keeps a single instance of it), "
+                                   "found a second one (the first is on object \"" + first->second->path() + "\")"});
+            }
             const size_t before = out.size();
             t->validate(*c, out);
             for (size_t i = before; i < out.size(); ++i) out[i].inTemplate = inTemplate;
@@ -101,14 +110,20 @@ std::vector<ValidationProblem> ComponentRegistry::validate(const Scene& scene) c
     for (const auto& root : scene.roots()) walk(*root, false);
     for (const auto& [name, root] : scene.templates()) walk(*root, true);
     for (const auto& [name, check] : sceneChecks_) check(scene, out);
+    if (level)
+        for (const auto& [name, check] : levelChecks_) check(scene, out);
     return out;
 }
 
 std::string describe(const ValidationProblem& p) {
-    std::string s = std::string(p.inTemplate ? "template object" : "object") + " \"" + p.object + "\"";
-    if (!p.component.empty()) s += ", component " + p.component;
-    if (!p.field.empty()) s += ", field \"" + p.field + "\"";
-    return s + ": " + p.message;
+    // A problem of the scene as a whole names no object.
+    std::vector<std::string> parts;
+    if (!p.object.empty()) parts.push_back(std::string(p.inTemplate ? "template object" : "object") + " \"" + p.object + "\"");
+    if (!p.component.empty()) parts.push_back("component " + p.component);
+    if (!p.field.empty()) parts.push_back("field \"" + p.field + "\"");
+    std::string s;
+    for (size_t i = 0; i < parts.size(); ++i) s += (i ? ", " : "") + parts[i];
+    return s.empty() ? p.message : s + ": " + p.message;
 }
 
 double reportFloat(float v) {

@@ -158,13 +158,19 @@ public:
     // no gate above it). Registering a check under a name again replaces it.
     using SceneCheck = std::function<void(const Scene&, std::vector<ValidationProblem>&)>;
     void addSceneCheck(const std::string& name, SceneCheck check) { sceneChecks_[name] = std::move(check); }
+    // A check that only a level (a scene the game plays from its start to its end) must pass: that it
+    // holds the state machine, the final wall, the sound registry. Scenes that are not levels (test
+    // fixtures, pieces of levels) skip them.
+    void addLevelCheck(const std::string& name, SceneCheck check) { levelChecks_[name] = std::move(check); }
     // Runs the checks of every registered component type on the scene's objects and templates, then
-    // every scene check. Empty when the scene holds what the code needs. Meant for the scene loader,
-    // after the fields are read and before anything wakes up.
-    std::vector<ValidationProblem> validate(const Scene& scene) const;
+    // every scene check, and, for a level, every level check. Every scene also holds at most one
+    // component of each singleton type among its objects. Empty when the scene holds what the code
+    // needs. Meant for the scene loader, after the fields are read and before anything wakes up.
+    std::vector<ValidationProblem> validate(const Scene& scene, bool level = false) const;
 
 private:
     std::map<std::string, SceneCheck> sceneChecks_;
+    std::map<std::string, SceneCheck> levelChecks_;
     std::map<std::string, std::unique_ptr<ComponentType>> types_;
     std::unordered_map<std::type_index, ComponentType*> byTypeId_;
 };

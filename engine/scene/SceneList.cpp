@@ -64,6 +64,7 @@ SceneLoadResult SceneList::load(int32_t buildIndex) const {
     o.assetRoot = root_;
     o.buildIndex = buildIndex;
     o.label = paths_[static_cast<size_t>(buildIndex)];
+    o.level = true;
     return loadSceneFile(files_[static_cast<size_t>(buildIndex)], o);
 }
 

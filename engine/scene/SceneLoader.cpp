@@ -475,12 +475,16 @@ SceneLoadResult Loader::run(std::string_view text, const std::string& label) {
             }
         }
     }
+    if (!failed_ && options_.level && roots_.empty()) {
+        setWhere(*main_, "", "", "objects");
+        failText("a level with at least one object", "none");
+    }
     if (!failed_) runPending(0);
     if (!failed_) checkRequiredTags();
     if (failed_) return SceneLoadResult::failure(message_);
     auto scene = makeScene();
     // The component types' own checks see the whole level in its scene, before anything wakes up.
-    const auto problems = registry_.validate(*scene);
+    const auto problems = registry_.validate(*scene, options_.level);
     if (!problems.empty()) return SceneLoadResult::failure(main_->label + ": " + engine::describe(problems.front()));
     scene->endLoading();
     return SceneLoadResult::success(std::move(scene));

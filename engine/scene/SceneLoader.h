@@ -57,6 +57,10 @@ struct SceneLoadOptions {
     int32_t buildIndex = -1;
     // How messages name the file; empty: the path as given.
     std::string label;
+    // A level: a scene the game plays from tap-to-start to its final wall (what the scene list and
+    // the game's --level load). A level must hold objects and pass the level checks
+    // (ComponentRegistry::addLevelCheck) besides every other check.
+    bool level = false;
 };
 
 // The largest scene file (and included file) that is read, in bytes.

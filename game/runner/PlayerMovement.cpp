@@ -1,5 +1,6 @@
 #include "game/runner/PlayerMovement.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,25 @@ void PlayerMovement::registerType() {
             std::vector<std::pair<std::string, std::string>> problems;
             if (!m.camTarget) problems.emplace_back("camTarget", "names no object; the camera target trails the runner");
             return problems;
+        });
+    // The runner rig carries the thrower, its hooks and the hanging cluster, whose code divides by
+    // world scales: a rig flattened to nothing on an axis (its own scale or a parent's) cannot play.
+    engine::ComponentRegistry::global().addSceneCheck(
+        "PlayerMovement: runner scale", [](const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
+            scene.visitAll([&](engine::GameObject& runner) {
+                if (!runner.getComponent<PlayerMovement>()) return;
+                for (const engine::GameObject* o = &runner; o; o = o->parent()) {
+                    const engine::Vec3 s = o->localScale();
+                    if (s.x != 0.0f && s.y != 0.0f && s.z != 0.0f) continue;
+                    char found[80];
+                    std::snprintf(found, sizeof found, "[%g, %g, %g]", static_cast<double>(s.x),
+                                  static_cast<double>(s.y), static_cast<double>(s.z));
+                    out.push_back({o->path(), false, "", "scale",
+                                   std::string("expected a scale with no zero axis (the runner rig '") + runner.path() +
+                                       "' plays under it), found " + found});
+                    return;
+                }
+            });
         });
 }
 

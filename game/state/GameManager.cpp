@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "game/hook/Player.h"
 #include "game/twohook/TwoHookPlayer.h"
 #include "game/ui/InGameUI.h"
@@ -14,6 +15,15 @@ void GameManager::registerType() {
         .singleton()
         .field("TwoHookMode", &GameManager::TwoHookMode)
         .field("state", &GameManager::state);
+    // Every other piece of the game reads the state from here: a level without it cannot start.
+    engine::ComponentRegistry::global().addLevelCheck(
+        "GameManager: state machine", [](const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
+            bool found = false;
+            scene.visitAll([&](engine::GameObject& o) { found = found || o.getComponent<GameManager>() != nullptr; });
+            if (!found)
+                out.push_back({"", false, "", "",
+                               "expected a GameManager (the level's game state) on one of its objects, found none"});
+        });
 }
 
 void GameManager::Awake() { instance = this; }

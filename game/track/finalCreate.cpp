@@ -1,6 +1,8 @@
 #include "game/track/finalCreate.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Scene.h"
@@ -8,6 +10,7 @@
 #include "engine/render/AssetFields.h"
 #include "engine/render/TextLabel.h"
 #include "game/track/finalCube.h"
+#include "game/ui/InGameUI.h"
 
 namespace {
 // The best depth reached at a finish, in the frame of the final section (written by the runner).
@@ -24,6 +27,31 @@ void finalCreate::registerType() {
         .validate(&finalCreate::validate)
         .requiresTag("finalDump")
         .requiresTag("Player");
+    // Each row's value is both health and money of its three cubes, and a level-complete prize is the
+    // interface's base prize plus the money of every cube burst: all of it must fit the prize's 32 bits,
+    // or the prize (and the money saved from it) would wrap round to a nonsense value.
+    engine::ComponentRegistry::global().addSceneCheck(
+        "finalCreate: prize range", [](const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
+            int64_t base = 0;
+            std::vector<const finalCreate*> walls;
+            scene.visitAll([&](engine::GameObject& o) {
+                if (const auto* ui = o.getComponent<InGameUI>()) base = ui->levelEndPrizeMoney;
+                if (const auto* w = o.getComponent<finalCreate>()) walls.push_back(w);
+            });
+            for (const finalCreate* w : walls) {
+                int64_t least = base;
+                int64_t most = base;
+                for (size_t i = 0; i < w->healthList.size() && i < static_cast<size_t>(kRows); ++i) {
+                    const int64_t money = static_cast<int64_t>(w->healthList[i]) * kCubesPerRow;
+                    (money < 0 ? least : most) += money;
+                }
+                if (least >= std::numeric_limits<int32_t>::min() && most <= std::numeric_limits<int32_t>::max()) continue;
+                out.push_back({w->gameObject().path(), false, "finalCreate", "healthList",
+                               "expected rows whose money (3 cubes a row) with the base prize levelEndPrizeMoney (" +
+                                   std::to_string(base) + ") stays within 32 bits (-2147483648 to 2147483647), found " +
+                                   "prizes from " + std::to_string(least) + " to " + std::to_string(most)});
+            }
+        });
 }
 
 std::vector<std::pair<std::string, std::string>> finalCreate::validate(const finalCreate& w) {

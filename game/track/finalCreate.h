@@ -16,6 +16,7 @@
 class finalCreate : public engine::Component {
 public:
     static constexpr int kRows = 10;
+    static constexpr int kCubesPerRow = 3;
     // Local x of the three cubes of a row, in the order they are made.
     static constexpr float kSideOffset = 1.5f;
     // Distance between rows along local z.
