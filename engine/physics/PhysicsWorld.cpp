@@ -372,7 +372,7 @@ struct PhysicsWorld::Impl {
         s.dirty = false;
         computeWorldShape(s);
         if (!s.inBounds) {
-            if (s.attached || s.enabled) keepOut(i);
+            if (s.attached || s.wantsAttach()) keepOut(i);
             return;
         }
         if (ensureBulletShape(s) && s.object) {
@@ -381,7 +381,7 @@ struct PhysicsWorld::Impl {
         }
         if (s.keptOut) {
             // Back in range: into the tree again, with the pose it has now.
-            if (s.enabled) attach(i);
+            if (s.wantsAttach()) attach(i);
         } else if (s.attached) {
             const btTransform t = bulletTransform(s);
             if (btRigidBody* rb = s.rigid()) {
@@ -598,7 +598,7 @@ std::vector<ColliderHandle> PhysicsWorld::takeKeptOut() {
 
 bool PhysicsWorld::isKeptOut(ColliderHandle h) const {
     const Impl::Slot* s = impl_->get(h);
-    return s && s->enabled && s->keptOut;
+    return s && s->wantsAttach() && s->keptOut;
 }
 
 void PhysicsWorld::setShape(ColliderHandle h, const ColliderShape& shape) {

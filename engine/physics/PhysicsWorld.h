@@ -130,7 +130,7 @@ public:
     // bound of kMaxWorldCoordinate, or was never inside it), for the caller to report; emptied by
     // the call. Such a collider comes back by itself once a new pose or shape puts it inside.
     std::vector<ColliderHandle> takeKeptOut();
-    // True while the collider is enabled but kept out for its world box.
+    // True while the collider would be in the broad phase but is kept out for its world box.
     bool isKeptOut(ColliderHandle h) const;
 
     // ---- layer collision table (symmetric; every pair collides until the scene says otherwise).

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +20,11 @@
 #include "engine/scene/SceneLoader.h"
 #include "game/hook/hookableObj.h"
 #include "game/track/Door.h"
+#include "game/runner/PlayerMovement.h"
+#include "game/state/GameManager.h"
+#include "game/track/finalCreate.h"
 #include "game/track/finalCube.h"
+#include "game/ui/InGameUI.h"
 #include "tests/game/hook/HookFixture.h"
 #include "tests/support/GameServices.h"
 
@@ -50,8 +56,8 @@ json levelWithIncludes(const std::string& rel) {
                 } else if (k == "tags") {
                     for (const auto& t : *it) doc["tags"].push_back(t);
                 } else if (k == "layers") {
-                    for (auto n = (*it).value("names", json::object()).begin(); n != (*it).value("names", json::object()).end(); ++n)
-                        doc["layers"]["names"][n.key()] = n.value();
+                    const json names = it->value("names", json::object());
+                    for (auto n = names.begin(); n != names.end(); ++n) doc["layers"]["names"][n.key()] = n.value();
                     for (const auto& c : (*it).value("collisions", json::array())) doc["layers"]["collisions"].push_back(c);
                 } else if (k == "assets") {
                     for (auto kind = it->begin(); kind != it->end(); ++kind)
@@ -65,50 +71,85 @@ json levelWithIncludes(const std::string& rel) {
     return doc;
 }
 
-// Calls `fn` on every component of `type` in the level's objects (with the object's path), on every
-// instance's overrides of that type, and on the templates' components.
-void eachComponent(json& doc, const std::string& type, const std::function<void(json&, const std::string&)>& fn) {
-    std::function<void(json&, const std::string&)> walk = [&](json& o, const std::string& path) {
+// Calls `fn` on every place where the level gives a component of `type` its fields: the components of
+// its objects and templates, and the overrides of instances (their children's too).
+void eachComponent(json& doc, const std::string& type, const std::function<void(json&)>& fn) {
+    std::function<void(json&)> overrides = [&](json& ov) {
+        if (ov.contains(type)) fn(ov[type]);
+        if (ov.contains("children"))
+            for (auto ch = ov["children"].begin(); ch != ov["children"].end(); ++ch) overrides(ch.value());
+    };
+    std::function<void(json&)> walk = [&](json& o) {
         if (o.contains("components"))
             for (auto& c : o["components"])
-                if (c.value("type", "") == type) fn(c, path);
-        if (o.contains("overrides") && o["overrides"].contains(type)) fn(o["overrides"][type], path);
+                if (c.value("type", "") == type) fn(c);
+        if (o.contains("overrides")) overrides(o["overrides"]);
         if (o.contains("children"))
-            for (auto& ch : o["children"]) walk(ch, path + "/" + ch.value("name", ch.value("instance", "")));
+            for (auto& ch : o["children"]) walk(ch);
     };
-    for (auto& o : doc["objects"]) walk(o, o.value("name", o.value("instance", "")));
-    for (auto t = doc["templates"].begin(); t != doc["templates"].end(); ++t) walk(t.value(), "template " + t.key());
+    for (auto& o : doc["objects"]) walk(o);
+    for (auto t = doc["templates"].begin(); t != doc["templates"].end(); ++t) walk(t.value());
 }
 
-// The path of the first object of the level's objects that carries `type`.
-std::string firstWith(json& doc, const std::string& type, const std::function<void(json&)>& change = {}) {
-    std::string found;
-    eachComponent(doc, type, [&](json& c, const std::string& path) {
-        if (!found.empty() || path.rfind("template ", 0) == 0) return;
-        found = path;
-        if (change) change(c);
-    });
-    if (found.empty()) throw std::runtime_error("the level has no " + type + " outside templates");
-    return found;
+engine::SceneLoadResult loadLevel(const json& doc) {
+    engine::SceneLoadOptions o;
+    o.assetRoot = HOOKRUN_ASSET_DIR;
+    o.level = true;
+    return engine::loadSceneText(doc.dump(), kLabel, o);
 }
 
-// The object json at a path of plain (non-instance) names.
-json& objectAt(json& doc, const std::string& path) {
-    json* list = &doc["objects"];
-    json* cur = nullptr;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = path.find('/', start);
-        const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        cur = nullptr;
-        for (auto& o : *list)
-            if (o.value("name", "") == name) cur = &o;
-        if (!cur) throw std::runtime_error("no object " + path);
-        if (slash == std::string::npos) break;
-        list = &(*cur)["children"];
-        start = slash + 1;
+// What the level as shipped holds, read once from it loaded (the scene itself is not kept: its
+// components must not outlive the test as the game's singletons).
+struct Shipped {
+    std::map<std::string, std::string> paths;  // component type -> path of its first object
+    std::vector<int32_t> rows;                // the final wall's healthList
+    int32_t basePrize = 0;                    // the interface's levelEndPrizeMoney
+    std::string path(const std::string& type) const {
+        auto it = paths.find(type);
+        if (it == paths.end()) throw std::runtime_error("the shipped level has no " + type);
+        return it->second;
     }
-    return *cur;
+};
+
+const Shipped& shipped() {
+    static const Shipped facts = [] {
+        engine::SceneLoadResult r = loadLevel(levelWithIncludes(kLabel));
+        if (!r.ok()) throw std::runtime_error(r.error());
+        Shipped f;
+        r->visitAll([&](engine::GameObject& o) {
+            for (const auto& c : o.components())
+                if (c->type()) f.paths.try_emplace(c->type()->name(), o.path());
+            if (const auto* w = o.getComponent<finalCreate>()) f.rows = w->healthList;
+            if (const auto* ui = o.getComponent<InGameUI>()) f.basePrize = ui->levelEndPrizeMoney;
+        });
+        return f;
+    }();
+    return facts;
+}
+
+// The top-level object of the level that holds (or instances a template that holds) `path`'s first part.
+json& topObject(json& doc, const std::string& path) {
+    const std::string first = path.substr(0, path.find('/'));
+    for (auto& o : doc["objects"]) {
+        std::string name = o.value("name", "");
+        if (o.contains("instance")) {
+            const json& t = doc["templates"][o["instance"].get<std::string>()];
+            name = o.value("overrides", json::object()).value("name", t.value("name", o["instance"].get<std::string>()));
+        }
+        if (name == first) return o;
+    }
+    throw std::runtime_error("no top-level object " + first);
+}
+
+// Sets a transform value of a top-level object, plain or instance; returns the field's name as the loader words it.
+std::string setTop(json& doc, const std::string& path, const std::string& key, const json& value) {
+    json& o = topObject(doc, path);
+    if (o.contains("instance")) {
+        o["overrides"][key] = value;
+        return "overrides." + key;
+    }
+    o[key] = value;
+    return key;
 }
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -120,6 +161,29 @@ struct Malformed {
     std::function<std::string(json&)> breakIt;
 };
 std::ostream& operator<<(std::ostream& o, const Malformed& c) { return o << c.name; }
+
+// The wall's rows as the level sets them, changed by `change`, written wherever the level sets them.
+std::vector<int32_t> setRows(json& l, const std::function<void(std::vector<int32_t>&)>& change) {
+    std::vector<int32_t> rows = shipped().rows;
+    change(rows);
+    eachComponent(l, "finalCreate", [&](json& c) {
+        if (c.contains("healthList") || c.value("type", "") == "finalCreate") c["healthList"] = rows;
+    });
+    return rows;
+}
+
+std::string prizeMessage(const std::string& wall, int64_t base, const std::vector<int32_t>& rows) {
+    int64_t least = base, most = base;
+    for (size_t i = 0; i < 10; ++i) (rows[i] < 0 ? least : most) += static_cast<int64_t>(rows[i]) * 3;
+    return "object \"" + wall + "\", component finalCreate, field \"healthList\": expected rows whose money (3 "
+           "cubes a row) with the base prize levelEndPrizeMoney (" + std::to_string(base) +
+           ") stays within 32 bits (-2147483648 to 2147483647), found prizes from " + std::to_string(least) + " to " +
+           std::to_string(most);
+}
+
+const std::string kWorldBox =
+    "expected a world box within 1e+09 units of the origin (its size times the world scale of its object and "
+    "parents, at its world position), found ";
 
 const Malformed kMalformed[] = {
     {"NoObjects",
@@ -134,41 +198,46 @@ const Malformed kMalformed[] = {
      }},
     {"NoGameManager",
      [](json& l) {
-         const std::string path = firstWith(l, "GameManager");
-         json& comps = objectAt(l, path)["components"];
-         for (size_t i = 0; i < comps.size(); ++i)
-             if (comps[i]["type"] == "GameManager") comps.erase(i);
+         json& objects = l["objects"];
+         const json& gm = topObject(l, shipped().path("GameManager"));
+         for (size_t i = 0; i < objects.size(); ++i)
+             if (&objects[i] == &gm) {
+                 objects.erase(i);
+                 break;
+             }
          return std::string("expected a GameManager (the level's game state) on one of its objects, found none");
      }},
     {"TwoGameManagers",
      [](json& l) {
-         const std::string first = firstWith(l, "GameManager");
          l["objects"].push_back({{"name", "SecondManager"}, {"components", {{{"type", "GameManager"}}}}});
          return "object \"SecondManager\", component GameManager: expected one GameManager in the scene (the game "
-                "keeps a single instance of it), found a second one (the first is on object \"" + first + "\")";
+                "keeps a single instance of it), found a second one (the first is on object \"" +
+                shipped().path("GameManager") + "\")";
      }},
     {"TwoInterfaces",
      [](json& l) {
-         const std::string first = firstWith(l, "InGameUI");
-         json copy = objectAt(l, first);
-         copy["name"] = "SecondUI";
-         copy.erase("id");
+         const std::string first = shipped().path("InGameUI");
+         json copy = topObject(l, first);
+         if (copy.contains("instance")) copy["overrides"]["name"] = "SecondUI";
+         else copy["name"] = "SecondUI";
          l["objects"].push_back(copy);
          return "object \"SecondUI\", component InGameUI: expected one InGameUI in the scene (the game keeps a "
                 "single instance of it), found a second one (the first is on object \"" + first + "\")";
      }},
     {"RunnerScaleZero",
      [](json& l) {
-         const std::string runner = firstWith(l, "PlayerMovement");
-         objectAt(l, runner)["scale"] = {1, 0, 1};
-         return "object \"" + runner + "\", field \"scale\": expected a scale with no zero axis (the runner rig '" +
-                runner + "' plays under it), found [1, 0, 1]";
+         const std::string runner = shipped().path("PlayerMovement");
+         setTop(l, runner, "scale", {1, 0, 1});
+         return "object \"" + runner.substr(0, runner.find('/')) +
+                "\", field \"scale\": expected a scale with no zero axis (the runner rig '" + runner +
+                "' plays under it), found [1, 0, 1]";
      }},
     {"RunnerPositionPastTheWorld",
      [](json& l) {
-         const std::string runner = firstWith(l, "PlayerMovement");
-         objectAt(l, runner)["position"] = {0, 0, 2e38};
-         return "object \"" + runner + "\", field \"position\": expected a position within +-1e9 on each axis, found [0,0,2e+38]";
+         const std::string runner = shipped().path("PlayerMovement");
+         const std::string field = setTop(l, runner, "position", {0, 0, 2e38});
+         return "object \"" + runner.substr(0, runner.find('/')) + "\", field \"" + field +
+                "\": expected a position within +-1e9 on each axis, found [0,0,2e+38]";
      }},
     {"StructureScale1e16",
      [](json& l) {
@@ -194,9 +263,7 @@ const Malformed kMalformed[] = {
      [](json& l) {
          l["objects"].push_back(
              {{"name", "Huge"}, {"components", {{{"type", "BoxCollider"}, {"size", {1e20, 1, 1}}}}}});
-         return std::string("object \"Huge\", component BoxCollider: expected a world box within 1e+09 units of the "
-                            "origin (its size times the world scale of its object and parents, at its world "
-                            "position), found centre (0, 0, 0), half size (5e+19, 0.5, 0.5)");
+         return "object \"Huge\", component BoxCollider: " + kWorldBox + "centre (0, 0, 0), half size (5e+19, 0.5, 0.5)";
      }},
     {"ScalesThatMultiplyPastTheWorld",
      [](json& l) {
@@ -204,38 +271,19 @@ const Malformed kMalformed[] = {
                                  {"scale", {1e5, 1e5, 1e5}},
                                  {"children",
                                   {{{"name", "Box"}, {"scale", {1e5, 1e5, 1e5}}, {"components", {{{"type", "BoxCollider"}}}}}}}});
-         return std::string("object \"Far/Box\", component BoxCollider: expected a world box within 1e+09 units of "
-                            "the origin (its size times the world scale of its object and parents, at its world "
-                            "position), found centre (0, 0, 0), half size (5e+09, 5e+09, 5e+09)");
+         return "object \"Far/Box\", component BoxCollider: " + kWorldBox +
+                "centre (0, 0, 0), half size (5e+09, 5e+09, 5e+09)";
      }},
     {"WallHealthAtIntMin",
      [](json& l) {
-         std::string wall;
-         int64_t base = 0;
-         eachComponent(l, "InGameUI", [&](json& c, const std::string&) { base = c.value("levelEndPrizeMoney", 0); });
-         int64_t least = base, most = base;
-         wall = firstWith(l, "finalCreate", [&](json& c) {
-             c["healthList"][0] = kMin;
-             for (size_t i = 0; i < 10; ++i) {
-                 const int64_t m = c["healthList"][i].get<int64_t>() * 3;
-                 (m < 0 ? least : most) += m;
-             }
-         });
-         return "object \"" + wall + "\", component finalCreate, field \"healthList\": expected rows whose money (3 "
-                "cubes a row) with the base prize levelEndPrizeMoney (" + std::to_string(base) +
-                ") stays within 32 bits (-2147483648 to 2147483647), found prizes from " + std::to_string(least) +
-                " to " + std::to_string(most);
+         const std::vector<int32_t> rows = setRows(l, [](std::vector<int32_t>& r) { r[0] = kMin; });
+         return prizeMessage(shipped().path("finalCreate"), shipped().basePrize,
+                             rows);
      }},
     {"PrizeAtIntMax",
      [](json& l) {
-         eachComponent(l, "InGameUI", [&](json& c, const std::string&) { c["levelEndPrizeMoney"] = kMax; });
-         int64_t most = kMax;
-         const std::string wall = firstWith(l, "finalCreate", [&](json& c) {
-             for (size_t i = 0; i < 10; ++i) most += c["healthList"][i].get<int64_t>() * 3;
-         });
-         return "object \"" + wall + "\", component finalCreate, field \"healthList\": expected rows whose money (3 "
-                "cubes a row) with the base prize levelEndPrizeMoney (2147483647) stays within 32 bits "
-                "(-2147483648 to 2147483647), found prizes from 2147483647 to " + std::to_string(most);
+         eachComponent(l, "InGameUI", [](json& c) { c["levelEndPrizeMoney"] = kMax; });
+         return prizeMessage(shipped().path("finalCreate"), kMax, shipped().rows);
      }},
 };
 
@@ -243,13 +291,6 @@ class MalformedLevel : public ::testing::TestWithParam<Malformed>, protected tes
 protected:
     MalformedLevel() { hooktest::registerAll(); }
 };
-
-engine::SceneLoadResult loadLevel(const json& doc) {
-    engine::SceneLoadOptions o;
-    o.assetRoot = HOOKRUN_ASSET_DIR;
-    o.level = true;
-    return engine::loadSceneText(doc.dump(), kLabel, o);
-}
 
 TEST_P(MalformedLevel, IsRefusedWithItsExactMessage) {
     json level = levelWithIncludes(kLabel);
@@ -286,7 +327,7 @@ protected:
 TEST_F(LegalLevelValues, AGateModeOutsideTheThreeKeepsTheLevelsTitle) {
     json level = levelWithIncludes(kLabel);
     int gates = 0;
-    eachComponent(level, "Door", [&](json& c, const std::string&) {
+    eachComponent(level, "Door", [&](json& c) {
         c["doorMode"] = 7;
         ++gates;
     });
@@ -324,9 +365,9 @@ TEST_F(LegalLevelValues, ABlockColourOutsideTheTwentyThreeIsNamedByItsNumberAndC
 // A wall health of 0 or less: the cube bursts at its first hit and its money (0 or less) goes to the prize.
 TEST_F(LegalLevelValues, AWallHealthOfZeroOrLessBurstsAtTheFirstHit) {
     json level = levelWithIncludes(kLabel);
-    firstWith(level, "finalCreate", [](json& c) {
-        c["healthList"][0] = 0;
-        c["healthList"][1] = -5;
+    setRows(level, [](std::vector<int32_t>& r) {
+        r[0] = 0;
+        r[1] = -5;
     });
     engine::Scene& s = play(level);
     int burst = 0;
