@@ -10,6 +10,7 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/scene/SceneList.h"
 #include "engine/scene/SceneLoader.h"
+#include "game/ui/InGameUI.h"
 
 namespace hooktest {
 namespace {
@@ -142,6 +143,30 @@ TEST_F(FirstLevel, ThrownBackBlocksOfTheShippedTemplateBurstIntoTumblingDebris) 
         EXPECT_GT(std::fabs(glm::angle(d->rotation())), 0.001f) << "turned";
     }
     for (const auto& line : engine::Log::lines()) ADD_FAILURE() << line;
+}
+
+// The speed-up control pressed five times while paused (time runs at scale 3, the state stays Stop):
+// after the resume the hook of the first level still throws, turn after turn.
+TEST_F(FirstLevel, FiveSpeedUpPressesWhilePausedLeaveTheThrowLoopAlive) {
+    engine::Scene* s = load();
+    ASSERT_NE(s, nullptr);
+    runtime.frame(kStepFrame);
+    InGameUI* ui = InGameUI::GetInstance();
+    ASSERT_NE(ui, nullptr);
+    ui->StartLevel();
+    for (int i = 0; i < 25; ++i) runtime.frame(kStepFrame);
+    ui->PauseGame();
+    for (int i = 0; i < 5; ++i) ui->IncreaseTimeScale();
+    for (int i = 0; i < 100; ++i) runtime.frame(kStepFrame);  // 6 s of game time: a throw fell due
+    ASSERT_EQ(GameManager::GetInstance()->state, GameManager::State::Stop);
+    int before = 0;
+    for (const auto& e : GameEvents::events()) before += e.kind == "throw";
+    EXPECT_EQ(before, 0) << "no throw while paused";
+    ui->ResumeGame();
+    for (int i = 0; i < 50 * 12; ++i) runtime.frame(kStepFrame);
+    int throws = 0;
+    for (const auto& e : GameEvents::events()) throws += e.kind == "throw";
+    EXPECT_GE(throws, 3);
 }
 
 // The double-hook pickup of the shipped track met by the first level's runner at each moment of a
