@@ -138,11 +138,11 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
             return 2;
         }
         runtime.setScene(std::move(level.scene));
-        // The interface opens the saved level on its first frame; a build index asked for becomes the
-        // saved level, so that it is the one played.
-        if (const std::optional<int64_t> index = o.levelIndex()) {
-            SaveLoadManager::SetLastPlayedLevel(static_cast<int>(*index));
-            err << "hookrun: --level " << o.level << ": the saved level (\"lastPlayedLevel\") is now " << *index
+        // The interface opens the saved level on its first frame; a level of the scene list asked for
+        // (by build index, or by its file) becomes the saved level, so that it is the one played.
+        if (const int32_t index = runtime.scene().buildIndex(); !o.level.empty() && index >= 0) {
+            SaveLoadManager::SetLastPlayedLevel(index);
+            err << "hookrun: --level " << o.level << ": the saved level (\"lastPlayedLevel\") is now " << index
                 << '\n';
         }
     }

@@ -308,6 +308,15 @@ TEST_F(RunTest, TheProgramPlaysTheBuildIndexItIsGiven) {
     EXPECT_EQ(r["preferences"]["lastPlayedLevel"], 1);
     EXPECT_TRUE(events(r, "levelLoad").empty()) << "no load of another saved level";
 
+    // A file of the scene list is that build index too.
+    const Process f = start("--headless --frames 3 --level '" + std::string(HOOKRUN_ASSET_DIR) + "/levels/level3.json' " +
+                                save,
+                            dir);
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_NE(f.err.find("the saved level (\"lastPlayedLevel\") is now 2\n"), std::string::npos) << f.err;
+    EXPECT_EQ(json::parse(f.out)["scene"]["buildIndex"], 2);
+    EXPECT_EQ(json::parse(f.out)["preferences"]["lastPlayedLevel"], 2);
+
     const Process q = start("--headless --frames 3 --level 999999999999 " + save, dir);
     EXPECT_EQ(q.status, 2);
     EXPECT_EQ(q.out, "");
