@@ -14,6 +14,9 @@ constexpr float kMaxCompliance = 1e6f;
 constexpr float kMaxScale = 1000.0f;
 constexpr float kTinyLength = 1e-9f;
 constexpr float kMaxBendStep = 0.2f;  // radians per constraint solve
+// A cosine this far inside a band's cosines is inside the band whatever the rounding of cos and acos
+// (their errors are a few 1e-8 at most; 1e-5 in cosine is at least 1e-5 rad in angle).
+constexpr float kCosMargin = 1e-5f;
 
 bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -147,8 +150,21 @@ void RopeSim::solveStretch(float h) {
     }
 }
 
+void RopeSim::updateBand(size_t j) {
+    Band& b = bands_[j];
+    b.rest = restBend_[j];
+    b.lo = std::max(restBend_[j] - settings_.maxBending, 0.0f);
+    b.hi = std::min(restBend_[j] + settings_.maxBending, kPi);
+    b.cosLo = std::cos(b.lo);
+    b.cosHi = std::cos(b.hi);
+}
+
 void RopeSim::solveBend(float h) {
     const float alphaTilde = settings_.bendCompliance / (h * h);
+    if (bands_.size() != pos_.size() || bandsMaxBending_ != settings_.maxBending) {
+        bands_.assign(pos_.size(), Band{});
+        bandsMaxBending_ = settings_.maxBending;
+    }
     for (size_t j = 1; j + 1 < pos_.size(); ++j) {
         glm::vec3& a = pos_[j - 1];
         glm::vec3& b = pos_[j];
@@ -161,9 +177,13 @@ void RopeSim::solveBend(float h) {
         const glm::vec3 u = e1 / l1;
         const glm::vec3 v = e2 / l2;
         const float cosTheta = std::clamp(glm::dot(u, v), -1.0f, 1.0f);
+        if (bands_[j].rest != restBend_[j]) updateBand(j);
+        const Band& band = bands_[j];
+        // Well inside the free band (cosine falls as the angle grows): nothing to do, no angle needed.
+        if (cosTheta >= band.cosHi + kCosMargin && (band.lo == 0.0f || cosTheta <= band.cosLo - kCosMargin)) continue;
         const float theta = std::acos(cosTheta);
-        const float lo = std::max(restBend_[j] - settings_.maxBending, 0.0f);
-        const float hi = std::min(restBend_[j] + settings_.maxBending, kPi);
+        const float lo = band.lo;
+        const float hi = band.hi;
         if (theta >= lo && theta <= hi) continue;
         // Angle constraint C = theta - limit. With ma, mc the unit directions of v and u
         // perpendicular to u and v: d theta/da = ma / l1, d theta/dc = -mc / l2, and the middle

@@ -79,6 +79,9 @@ private:
     void solveBend(float h);
     void flowPlastic(float h);
     void updateSegments();
+    // Refreshes joint j's free band (lo, hi and their cosines) after its rest bend or the maximum
+    // bending changed.
+    void updateBand(size_t j);
 
     RopeConfig config_;
     RopeSettings settings_;
@@ -92,6 +95,18 @@ private:
     std::vector<float> stretchLambda_;
     std::vector<float> bendLambda_;
     std::vector<RigPose> segments_;
+    // Per joint: the free band [lo, hi] of solveBend and cos(lo), cos(hi), for the rest bend and the
+    // maximum bending they were made from. A joint whose cosine lies well inside the band needs no
+    // angle (no acos) to be left alone.
+    struct Band {
+        float rest = -1.0f;
+        float lo = 0.0f;
+        float hi = 0.0f;
+        float cosLo = 1.0f;
+        float cosHi = 1.0f;
+    };
+    std::vector<Band> bands_;
+    float bandsMaxBending_ = -1.0f;
 };
 
 }  // namespace engine
