@@ -96,7 +96,8 @@ ParseOutcome parseOptions(int argc, const char* const* argv) {
                                     "Level to play: a build index of the scene list (INDEX, digits only; it becomes the "
                                     "saved level) or a scene file (PATH)");
     cli.add_flag("--autoplay", o.autoplay,
-                 "Tap start and steer toward the block structures; stop once the won level's prize is saved");
+                 "Tap start and steer toward the block structures; stop 3 s of game time after the level is won, "
+                 "once its prize is saved");
     cli.add_option("--screenshot", o.screenshot, "Render offscreen and write the last frame to FILE (PNG)");
     cli.add_option("--size", size, "Window or render size WIDTHxHEIGHT in pixels (default 540x960)");
 
