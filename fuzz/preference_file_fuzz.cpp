@@ -37,10 +37,24 @@ void emptyFolder() {
 
 void quiet(const std::string&) {}
 
+// Set when the store reported a damaged file, found at start-up or by a later statement.
+bool damageReported = false;
+void noteDamage(const std::string& line) {
+    if (line.find(" is damaged (") != std::string::npos) damageReported = true;
+}
+
+// Names the broken promise on stderr, then stops the run as a finding.
+void expect(bool holds, const char* promise) {
+    if (holds) return;
+    std::fprintf(stderr, "broken: %s\n", promise);
+    __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     emptyFolder();
+    bool batchKept = true;
     {
         std::FILE* f = std::fopen((folder() / engine::PreferenceStore::kFileName).c_str(), "wb");
         if (!f) std::abort();
@@ -49,29 +63,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     {
         engine::PreferenceStore store;
-        const engine::PreferenceOpenResult opened = store.open(folder(), quiet);
-        if (!opened.ok || store.inMemory()) __builtin_trap();  // the folder is usable: so must the store be
+        const engine::PreferenceOpenResult opened = store.open(folder(), noteDamage);
+        expect(opened.ok && !store.inMemory(), "the folder is usable: so must the store be");
+        damageReported = false;
         for (const engine::PreferenceEntry& e : store.allEntries()) {
-            if (!store.hasKey(e.key)) __builtin_trap();
-            if (e.type == engine::PreferenceType::Int && store.getInt(e.key) != e.intValue) __builtin_trap();
+            expect(store.hasKey(e.key), "a listed key is found");
+            if (e.type == engine::PreferenceType::Int) expect(store.getInt(e.key) == e.intValue, "an int reads as listed");
             if (e.type == engine::PreferenceType::Float) {
                 const float f = store.getFloat(e.key);
-                if (!(f == e.floatValue || (std::isnan(f) && std::isnan(e.floatValue)))) __builtin_trap();
+                expect(f == e.floatValue || (std::isnan(f) && std::isnan(e.floatValue)), "a float reads as listed");
             }
         }
         {
             engine::PreferenceStore::Batch together(store);
-            if (!store.setInt("money", store.getInt("money") / 2 + 1)) __builtin_trap();
-            if (!store.setInt("incremental1", 3)) __builtin_trap();
-            if (!together.commit()) __builtin_trap();
+            expect(store.setInt("money", store.getInt("money") / 2 + 1), "a write in a batch succeeds");
+            expect(store.setInt("incremental1", 3), "a write in a batch succeeds");
+            // Damage met inside the batch replaces the file, and the batch's earlier writes with it.
+            expect(together.commit() || damageReported, "the batch commits unless it met a damaged file");
         }
-        if (!store.setFloat("soundVolume", 0.5f)) __builtin_trap();
+        expect(store.setFloat("soundVolume", 0.5f), "a write succeeds");
+        expect(!store.inMemory(), "a damaged file is replaced by a fresh file, not by memory");
+        // Damage that a statement meets after the start-up check sets the file aside with what it held.
+        batchKept = !damageReported;
     }
     {
         engine::PreferenceStore store;
         const engine::PreferenceOpenResult opened = store.open(folder(), quiet);
-        if (!opened.ok || !opened.damagedPath.empty()) __builtin_trap();  // our own writes are never damaged
-        if (store.getInt("incremental1") != 3 || store.getFloat("soundVolume") != 0.5f) __builtin_trap();
+        expect(opened.ok && opened.damagedPath.empty(), "the store's own file opens again as it is");
+        expect(store.getFloat("soundVolume") == 0.5f, "the last write reads back");
+        if (batchKept) expect(store.getInt("incremental1") == 3, "what was written reads back");
     }
     return 0;
 }

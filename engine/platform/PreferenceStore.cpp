@@ -61,6 +61,27 @@ Attempt failure(sqlite3* db, int rc, const std::string& what) {
     return {isDamageCode(rc) ? Outcome::Damaged : Outcome::IoError, what + ": " + message};
 }
 
+// While the start-up check reads the file, a statement that SQLite refuses for what the file
+// holds ("unsupported file format", a schema naming an unknown collation or function) means the
+// file cannot serve as this store: damaged, as far as the game is concerned. Failures of the
+// disk or the lock stay what they are.
+Attempt checkFailure(sqlite3* db, int rc, const std::string& what) {
+    Attempt a = failure(db, rc, what);
+    switch (rc & 0xff) {
+        case SQLITE_ERROR:
+        case SQLITE_FORMAT:
+        case SQLITE_SCHEMA:
+        case SQLITE_TOOBIG:
+        case SQLITE_MISMATCH:
+        case SQLITE_RANGE:
+            a.outcome = Outcome::Damaged;
+            break;
+        default:
+            break;
+    }
+    return a;
+}
+
 // Runs `step` (which returns an SQLite result code) again while another process holds the lock,
 // for as long as a statement's own busy wait lasts. Some steps of the set-up (the change to WAL,
 // the first read of a file another process is creating) fail at once with "database is locked"
@@ -81,12 +102,24 @@ Attempt exec(sqlite3* db, const char* sql) {
     return {};
 }
 
-// Runs `sql` and hands each row to onRow(stmt); stops at the first failure.
+// A set-up statement on a file that the folder lets us write. SQLite refusing to write it all
+// the same (plain SQLITE_READONLY: its header asks for a newer SQLite to write it) means the
+// file cannot serve as this store: damaged. A file that we may not write at all was found
+// before (sqlite3_db_readonly) and is not moved.
+Attempt setUp(sqlite3* db, const char* sql) {
+    const int rc = waitingOnLocks([&] { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); });
+    if (rc == SQLITE_OK) return {};
+    Attempt a = failure(db, rc, sql);
+    if (rc == SQLITE_READONLY) a.outcome = Outcome::Damaged;
+    return a;
+}
+
+// Runs `sql` of the start-up check and hands each row to onRow(stmt); stops at the first failure.
 template <typename OnRow>
 Attempt eachRow(sqlite3* db, const char* sql, const std::string& what, OnRow onRow) {
     sqlite3_stmt* stmt = nullptr;
     int rc = waitingOnLocks([&] { return sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); });
-    if (rc != SQLITE_OK) return failure(db, rc, what);
+    if (rc != SQLITE_OK) return checkFailure(db, rc, what);
     Attempt result;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (Attempt a = onRow(stmt); a.outcome != Outcome::Ok) {
@@ -94,7 +127,7 @@ Attempt eachRow(sqlite3* db, const char* sql, const std::string& what, OnRow onR
             break;
         }
     }
-    if (result.outcome == Outcome::Ok && rc != SQLITE_DONE) result = failure(db, rc, what);
+    if (result.outcome == Outcome::Ok && rc != SQLITE_DONE) result = checkFailure(db, rc, what);
     sqlite3_finalize(stmt);
     return result;
 }
@@ -128,7 +161,32 @@ Attempt quickCheck(sqlite3* db, bool& hasTable) {
                                           " \"" + name + "\": " + columnText(stmt, 2) + ")"};
         });
     if (layout.outcome != Outcome::Ok || !hasTable) return layout;
-    return eachRow(db, "SELECT key, type FROM preferences", "quick check of the keys", [](sqlite3_stmt*) { return Attempt{}; });
+    // The store writes UTF-8 text; its keys' order below is that of UTF-8 bytes.
+    std::string encoding;
+    if (Attempt a = eachRow(db, "PRAGMA encoding", "schema",
+                            [&](sqlite3_stmt* stmt) {
+                                encoding = columnText(stmt, 0);
+                                return Attempt{};
+                            });
+        a.outcome != Outcome::Ok)
+        return a;
+    if (encoding != "UTF-8")
+        return {Outcome::Damaged, "the table of values is not laid out as this game makes it (text in " + encoding + ")"};
+    // Each row must be what the schema promises, and the keys in the order of the primary key
+    // (SQLite's binary order, which std::string's comparison shares): a row that breaks either
+    // would be listed but never found, or found twice.
+    std::string previous;
+    bool first = true;
+    return eachRow(db, "SELECT key, type FROM preferences", "quick check of the keys", [&](sqlite3_stmt* stmt) -> Attempt {
+        if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER)
+            return {Outcome::Damaged, "quick check of the keys: a row without a text key and an integer type"};
+        std::string key = columnText(stmt, 0);
+        if (!first && key <= previous)
+            return {Outcome::Damaged, "quick check of the keys: \"" + key + "\" is out of order"};
+        first = false;
+        previous = std::move(key);
+        return Attempt{};
+    });
 }
 
 // An empty view may carry a null pointer, which SQLite would bind as NULL rather than "".
@@ -297,16 +355,16 @@ struct PreferenceStore::Impl {
         // as safe but costs several fsyncs per commit, and the volume slider writes on every
         // change.) If the file system cannot do WAL, SQLite stays in its rollback journal,
         // which FULL makes equally durable.
-        if (Attempt a = exec(db, "PRAGMA journal_mode=WAL"); a.outcome != Outcome::Ok) return a;
-        if (Attempt a = exec(db, "PRAGMA synchronous=FULL"); a.outcome != Outcome::Ok) return a;
-        if (Attempt a = exec(db, kSchema); a.outcome != Outcome::Ok) return a;
+        if (Attempt a = setUp(db, "PRAGMA journal_mode=WAL"); a.outcome != Outcome::Ok) return a;
+        if (Attempt a = setUp(db, "PRAGMA synchronous=FULL"); a.outcome != Outcome::Ok) return a;
+        if (Attempt a = setUp(db, kSchema); a.outcome != Outcome::Ok) return a;
         if (!hasTable) {
             // Another process may have made the table first, with another layout.
             if (Attempt a = quickCheck(db, hasTable); a.outcome != Outcome::Ok) return a;
         }
         // Take the write lock once: a folder or file we cannot write fails here, not at the
         // first setter.
-        if (Attempt a = exec(db, "BEGIN IMMEDIATE"); a.outcome != Outcome::Ok) return a;
+        if (Attempt a = setUp(db, "BEGIN IMMEDIATE"); a.outcome != Outcome::Ok) return a;
         if (Attempt a = exec(db, "COMMIT"); a.outcome != Outcome::Ok) {
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             return a;

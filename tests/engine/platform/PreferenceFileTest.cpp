@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -43,7 +44,15 @@ void writeFile(const fs::path& folder, const std::string& sql) {
 struct LayoutCase {
     const char* name;
     const char* sql;  // run on a file the store made, or on a fresh file when it starts with "!"
+    const char* damage = "the table of values is not laid out as this game makes it";
+    int headerOffset = -1;  // bytes of the file's header to change afterwards, from this offset on
+    const char* headerBytes = "";
 };
+
+// Makes the schema say what the store's own says, whatever the rows were written under.
+constexpr const char* kClaimTheStoresSchema =
+    "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE TABLE preferences ( key TEXT PRIMARY "
+    "KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID' WHERE name = 'preferences'";
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class ForeignLayout : public testing::TestWithParam<LayoutCase> {};
@@ -60,7 +69,13 @@ TEST_P(ForeignLayout, IsSetAsideAndAFreshFileStarts) {
         ASSERT_TRUE(made.result.ok);
         ASSERT_TRUE(made.store.setInt("money", 500));
     }
+    if (std::string(c.damage).starts_with("quick check")) sql += kClaimTheStoresSchema;
     writeFile(dir.path(), sql + "; PRAGMA wal_checkpoint(TRUNCATE)");
+    if (c.headerOffset >= 0) {
+        std::string bytes = readBytes(dir.path() / PreferenceStore::kFileName);
+        bytes.replace(static_cast<size_t>(c.headerOffset), std::strlen(c.headerBytes), c.headerBytes);
+        storetest::writeBytes(dir.path() / PreferenceStore::kFileName, bytes);
+    }
     const std::string before = readBytes(dir.path() / PreferenceStore::kFileName);
 
     {
@@ -70,7 +85,7 @@ TEST_P(ForeignLayout, IsSetAsideAndAFreshFileStarts) {
         ASSERT_FALSE(s.result.damagedPath.empty());
         EXPECT_EQ(readBytes(s.result.damagedPath), before) << "set aside as found";
         ASSERT_EQ(s.log.size(), 1u);
-        EXPECT_THAT(s.log[0], HasSubstr("is damaged (the table of values is not laid out as this game makes it"));
+        EXPECT_THAT(s.log[0], HasSubstr(std::string("is damaged (") + c.damage));
         EXPECT_FALSE(s.store.hasKey("money"));
         EXPECT_TRUE(s.store.setInt("money", 7));
     }
@@ -92,7 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "value CHECK (value < 0)) WITHOUT ROWID"},
         LayoutCase{"ATriggerThatRefusesWrites",
                    "CREATE TRIGGER no_writes BEFORE INSERT ON preferences BEGIN SELECT RAISE(ABORT, 'no'); END"},
-        LayoutCase{"AnIndex", "CREATE INDEX by_value ON preferences (value)"}),
+        LayoutCase{"AnIndex", "CREATE INDEX by_value ON preferences (value)"},
+        // The schema format number (SQLite knows 1 to 4) and the write version (1 or 2) of the header.
+        LayoutCase{"ANewerSchemaFormat", "SELECT 1", "schema: unsupported file format", 47, "\x05"},
+        LayoutCase{"ANewerWriteVersion", "SELECT 1", "PRAGMA journal_mode=WAL: attempt to write a readonly database", 18, "\x03\x01"},
+        // Rows that the store's schema forbids, written under a looser one.
+        LayoutCase{"AKeyThatIsNoText",  // rows keyed on the type: their first field is a number
+                   "!CREATE TABLE preferences (key TEXT, type INTEGER PRIMARY KEY, value) WITHOUT ROWID; "
+                   "INSERT INTO preferences VALUES ('money', 0, 1)",
+                   "quick check of the keys: a row without a text key and an integer type"},
+        LayoutCase{"ATextType",
+                   "!CREATE TABLE preferences (key TEXT PRIMARY KEY, type, value) WITHOUT ROWID; "
+                   "INSERT INTO preferences VALUES ('money', 'int', 1)",
+                   "quick check of the keys: a row without a text key and an integer type"},
+        LayoutCase{"KeysInAnotherOrder",
+                   "!CREATE TABLE preferences (key TEXT PRIMARY KEY COLLATE NOCASE, type INTEGER, value) WITHOUT ROWID; "
+                   "INSERT INTO preferences VALUES ('a', 0, 1), ('B', 0, 2)",
+                   "quick check of the keys: \"B\" is out of order"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PreferenceFile, OtherTablesBesideTheStoresAreLeftAlone) {
