@@ -186,11 +186,11 @@ def level_file(level):
 # ---- the pack, in build-index order: a rising curve
 
 LEVELS = [
-    # 1: short and gentle: four small structures, one gate, a low wall.
-    {"name": "level1", "prize": 100, "final": 112,
-     "structures": [S(0.0, 20, QUADS), S(0.5, 38, BOX), S(-0.5, 58, STEPS), S(0.0, 78, STRIPES)],
-     "gates": [G(10, "power", 3, 1), PAIR(88, ("rate", 2, 1), ("power", -2, 1))],
-     "boiler": {"z": 100, "fill": 0.04, "doors": [3, 5, 10]},
+    # 1: short and gentle: three small structures, a gate and a pair, a low wall.
+    {"name": "level1", "prize": 100, "final": 88,
+     "structures": [S(0.0, 20, QUADS), S(0.5, 38, BOX), S(-0.5, 58, STEPS)],
+     "gates": [G(10, "power", 3, 1), PAIR(68, ("rate", 3, 1), ("rate", -1, 1))],
+     "boiler": {"z": 76, "fill": 0.04, "doors": [3, 5, 10]},
      "wall": [5, 8, 10, 12, 15, 20, 25, 30, 40, 50]},
     # 2: gates of every stat, a pair side by side, negative gates that hook hits raise.
     {"name": "level2", "prize": 100, "final": 112,
