@@ -48,7 +48,7 @@ wins = [e["frame"] for e in r["events"] if e["kind"] == "win"]
 print(wins[0] if wins else r["frames"], r["frames"], "won at frame %d" % wins[0] if wins else "NOT WON")' "$work/run.json")
   frames=(20)
   for k in 1 2 3 4 5 6; do frames+=($((60 + (win - 60) * k / 7))); done
-  frames+=($((win + 100 < last ? win + 100 : last)))
+  frames+=($((win + 170 < last ? win + 170 : last)))
   tiles=()
   for f in "${frames[@]}"; do
     shot "$index" "$f" "$work/tile$f.png"
