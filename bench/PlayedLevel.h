@@ -1,5 +1,5 @@
 #pragma once
-// The first level as a benchmark plays it: the services a headless run has (progress kept in memory,
+// A shipped level as a benchmark plays it: the services a headless run has (progress kept in memory,
 // nothing read from or written to a data folder), the fixed-step driver and, optionally, the
 // steering bot.
 #include <optional>
@@ -41,14 +41,16 @@ struct PlayedLevel {
     PlayedLevel(const PlayedLevel&) = delete;
     PlayedLevel& operator=(const PlayedLevel&) = delete;
 
-    // Loads scene 0 of the scene list at the given screen size; with the bot it taps start and steers.
-    bool load(bool withBot, int width, int height, std::string& error) {
+    // Loads a scene of the scene list (0 unless told) at the given screen size and makes it the saved
+    // level, so that the interface keeps it open; with the bot it taps start and steers.
+    bool load(bool withBot, int width, int height, std::string& error, int32_t buildIndex = 0) {
         app::registerComponentTypes();
         engine::Log::setSink({});
         runtime.screenWidth = width;
         runtime.screenHeight = height;
         app::Options o;
-        o.level = "0";
+        o.level = std::to_string(buildIndex);
+        store.setInt("lastPlayedLevel", buildIndex);
         app::LevelLoad level = app::loadLevel(o, runtime);
         if (!level.scene) {
             error = level.error;
