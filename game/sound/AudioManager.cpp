@@ -24,6 +24,22 @@ void AudioManager::registerType() {
         .method("ChangeVolume", &AudioManager::ChangeVolume)
         // For level data (a control, or the level's first frame): one of the two background tracks.
         .method("setBackgroundSound(true)", [](AudioManager& a) { a.setBackgroundSound(true, ""); });
+    // The interface finds the registry by type on its first frame and plays through it: a level
+    // without one is silent, its clicks and music lost.
+    engine::ComponentRegistry::global().addLevelCheck(
+        "AudioManager: sound registry", [](const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
+            bool found = false;
+            std::string ui;
+            scene.visitAll([&](engine::GameObject& o) {
+                found = found || o.getComponent<AudioManager>() != nullptr;
+                for (const auto& c : o.components())
+                    if (ui.empty() && c->type() && c->type()->name() == "InGameUI") ui = o.path();
+            });
+            if (found) return;
+            out.push_back({ui, false, ui.empty() ? "" : "InGameUI", "",
+                           "expected a sound registry (an AudioManager on one of the level's objects) for the "
+                           "interface's sounds, found none"});
+        });
 }
 
 void AudioManager::Awake() {

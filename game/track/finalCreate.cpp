@@ -27,6 +27,20 @@ void finalCreate::registerType() {
         .validate(&finalCreate::validate)
         .requiresTag("finalDump")
         .requiresTag("Player");
+    // Every level ends at its final wall: without one the runner crosses the final section and runs
+    // on past the end of the track, and the level can never be won.
+    engine::ComponentRegistry::global().addLevelCheck(
+        "finalCreate: final wall", [](const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
+            bool found = false;
+            std::string final;
+            scene.visitAll([&](engine::GameObject& o) {
+                found = found || o.getComponent<finalCreate>() != nullptr;
+                if (final.empty() && o.compareTag("final")) final = o.path();
+            });
+            if (found) return;
+            out.push_back({final, false, "", "",
+                           "expected a final wall (an object with finalCreate) where the level ends, found none"});
+        });
     // Each row's value is both health and money of its three cubes, and a level-complete prize is the
     // interface's base prize plus the money of every cube burst: all of it must fit the prize's 32 bits,
     // or the prize (and the money saved from it) would wrap round to a nonsense value.

@@ -3,26 +3,28 @@
 #include <fstream>
 #include <string>
 
+#include "app/App.h"
 #include "app/Level.h"
 #include "app/Options.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "game/GameRegistry.h"
 #include "game/state/GameManager.h"
+#include "tests/support/MinimalLevel.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLevel = R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager"}]}]})";
+const std::string kLevel = testsupport::minimalLevel().dump();
 
 class LevelTest : public ::testing::Test {
 protected:
     LevelTest() {
         engine::Log::setSink({});
         engine::Log::clear();
-        registerGameComponents();
+        app::registerComponentTypes();
     }
     void write(const std::string& rel, const std::string& text) {
         const fs::path p = assets.path() / rel;

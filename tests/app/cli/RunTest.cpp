@@ -21,6 +21,7 @@
 #include "game/state/GameManager.h"
 #include "game/state/SaveLoadManager.h"
 #include "game/state/SDKInit.h"
+#include "tests/support/MinimalLevel.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -227,8 +228,7 @@ TEST_F(RunTest, AutoplayEndsOnGameTimeAtALowFrameRate) {
 
 TEST_F(RunTest, ALevelFilePlaysAndItsDataShows) {
     const auto file = dir.path() / "level.json";
-    std::ofstream(file) << R"({"objects": [{"name": "GameManager",
-                                            "components": [{"type": "GameManager", "TwoHookMode": true, "state": "Win"}]}]})";
+    std::ofstream(file) << testsupport::minimalLevel({{"type", "GameManager"}, {"TwoHookMode", true}, {"state", "Win"}}).dump();
     ASSERT_EQ(run(options({"--frames", "2", "--level", file.string()}), nullptr), 0) << err.str();
     const json r = report();
     EXPECT_EQ(r["level"], file.string());
@@ -236,7 +236,7 @@ TEST_F(RunTest, ALevelFilePlaysAndItsDataShows) {
     // The first frame replaces whatever state the level holds.
     EXPECT_EQ(r["singletons"]["GameManager"], (json{{"TwoHookMode", true}, {"state", "WaitToTap"}}));
 
-    std::ofstream(file) << R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager", "TwoHookMode": 1}]}]})";
+    std::ofstream(file) << testsupport::minimalLevel({{"type", "GameManager"}, {"TwoHookMode", 1}}).dump();
     EXPECT_EQ(run(options({"--frames", "2", "--level", file.string()}), nullptr), 2);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind("hookrun: " + file.string() + ": ", 0), 0u) << err.str();

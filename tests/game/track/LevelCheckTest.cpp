@@ -91,6 +91,28 @@ void eachComponent(json& doc, const std::string& type, const std::function<void(
     for (auto t = doc["templates"].begin(); t != doc["templates"].end(); ++t) walk(t.value());
 }
 
+// Takes every component of `type` out of the level, with the overrides that set its fields.
+void removeComponent(json& doc, const std::string& type) {
+    std::function<void(json&)> overrides = [&](json& ov) {
+        ov.erase(type);
+        if (ov.contains("children"))
+            for (auto ch = ov["children"].begin(); ch != ov["children"].end(); ++ch) overrides(ch.value());
+    };
+    std::function<void(json&)> walk = [&](json& o) {
+        if (o.contains("components")) {
+            json kept = json::array();
+            for (auto& c : o["components"])
+                if (c.value("type", "") != type) kept.push_back(c);
+            o["components"] = kept;
+        }
+        if (o.contains("overrides")) overrides(o["overrides"]);
+        if (o.contains("children"))
+            for (auto& ch : o["children"]) walk(ch);
+    };
+    for (auto& o : doc["objects"]) walk(o);
+    for (auto t = doc["templates"].begin(); t != doc["templates"].end(); ++t) walk(t.value());
+}
+
 engine::SceneLoadResult loadLevel(const json& doc) {
     engine::SceneLoadOptions o;
     o.assetRoot = HOOKRUN_ASSET_DIR;
@@ -104,6 +126,7 @@ struct Shipped {
     std::map<std::string, std::string> paths;  // component type -> path of its first object
     std::vector<int32_t> rows;                // the final wall's healthList
     int32_t basePrize = 0;                    // the interface's levelEndPrizeMoney
+    std::string finalSection;                 // the object tagged "final"
     std::string path(const std::string& type) const {
         auto it = paths.find(type);
         if (it == paths.end()) throw std::runtime_error("the shipped level has no " + type);
@@ -121,6 +144,7 @@ const Shipped& shipped() {
                 if (c->type()) f.paths.try_emplace(c->type()->name(), o.path());
             if (const auto* w = o.getComponent<finalCreate>()) f.rows = w->healthList;
             if (const auto* ui = o.getComponent<InGameUI>()) f.basePrize = ui->levelEndPrizeMoney;
+            if (f.finalSection.empty() && o.compareTag("final")) f.finalSection = o.path();
         });
         return f;
     }();
@@ -139,6 +163,17 @@ json& topObject(json& doc, const std::string& path) {
         if (name == first) return o;
     }
     throw std::runtime_error("no top-level object " + first);
+}
+
+// Takes the top-level object that holds `path` out of the level.
+void eraseTop(json& doc, const std::string& path) {
+    json& objects = doc["objects"];
+    const json& gone = topObject(doc, path);
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (&objects[i] == &gone) {
+            objects.erase(i);
+            return;
+        }
 }
 
 // Sets a transform value of a top-level object, plain or instance; returns the field's name as the loader words it.
@@ -198,14 +233,32 @@ const Malformed kMalformed[] = {
      }},
     {"NoGameManager",
      [](json& l) {
-         json& objects = l["objects"];
-         const json& gm = topObject(l, shipped().path("GameManager"));
-         for (size_t i = 0; i < objects.size(); ++i)
-             if (&objects[i] == &gm) {
-                 objects.erase(i);
-                 break;
-             }
+         eraseTop(l, shipped().path("GameManager"));
          return std::string("expected a GameManager (the level's game state) on one of its objects, found none");
+     }},
+    {"NoFinalWall",
+     [](json& l) {
+         // The wall goes, the final section (tagged "final") stays.
+         removeComponent(l, "finalCreate");
+         return "object \"" + shipped().finalSection + "\": expected a final wall (an object with finalCreate) where the level ends, found none";
+     }},
+    {"NoSoundRegistry",
+     [](json& l) {
+         eraseTop(l, shipped().path("AudioManager"));
+         // Controls bound to the registry lose their binding with it.
+         std::function<void(json&)> unbind = [&](json& j) {
+             if (j.is_object() && j.contains("target") && j["target"].is_object() &&
+                 j["target"].value("component", "") == "AudioManager") {
+                 j.erase("target");
+                 j.erase("onValueChanged");
+             }
+             if (j.is_structured())
+                 for (auto& e : j) unbind(e);
+         };
+         unbind(l["objects"]);
+         return "object \"" + shipped().path("InGameUI") +
+                "\", component InGameUI: expected a sound registry (an AudioManager on one of the level's objects) "
+                "for the interface's sounds, found none";
      }},
     {"TwoGameManagers",
      [](json& l) {
