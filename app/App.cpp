@@ -19,7 +19,7 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/PublisherSdk.h"
-#include "engine/platform/Window.h"
+#include "engine/present/Present.h"
 #include "engine/anim/Animator.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/SceneRender.h"

@@ -34,7 +34,7 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/PublisherSdk.h"
-#include "engine/platform/Window.h"
+#include "engine/present/Present.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenOverlay.h"

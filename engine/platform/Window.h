@@ -1,27 +1,24 @@
 #pragma once
-// The game window: a portrait GLES 3.0 window whose events become the runtime's input, a frame pacer
-// that honours the target frame rate, the windowed frame loop, and the offscreen capture of a frame.
+// The game window's side of the platform: its events become the runtime's input, its sizes are read
+// in SDL's coordinates and in pixels, and a frame pacer honours the target frame rate. The window
+// itself is opened with its GL context (engine/render/GlContext.h); drawing a scene into it, the
+// windowed frame loop and the offscreen capture are engine/present's.
 //
 // Screen pixels are the pixels of the frame drawn: the window's drawable area (which can be larger
 // than its size in SDL's coordinates on high-density screens), or the capture size offscreen.
 // Runtime::screenWidth/screenHeight and InputState's pointer position are in these pixels.
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <utility>
 
 #include <glm/glm.hpp>
 
 #include "engine/core/Runtime.h"
 
+struct SDL_Window;
 union SDL_Event;
 
 namespace engine {
-
-class Renderer;
-class RenderTarget;
-class Scene;
 
 // Turns SDL events into InputState. The primary pointer is the left mouse button or the first finger
 // that touches while nothing else holds the pointer; further fingers and the other mouse buttons are
@@ -103,55 +100,12 @@ private:
     int32_t lastRate_ = 0;    // the rate the schedule was made for
 };
 
-// Draws the scene's view into `target`: the scene's camera (see collectScene), or, when the scene has
-// a virtual camera rig with a live camera, from that camera's pose and lens (the background colour
-// still comes from the scene's camera).
-void drawScene(const Scene& scene, Renderer& renderer, RenderTarget& target);
-
-struct WindowOptions {
-    std::string title = "hookrun";
-    int32_t width = 540;  // window size; the screen size follows the window when it is resized
-    int32_t height = 960;
-    bool resizable = true;
-    bool vsync = true;
-    // Stop after this many frames; none: until the window is closed (or Escape).
-    std::optional<int64_t> frames;
-    // Advances the game by one frame instead of runtime.frame(realDelta), e.g. a script at a fixed
-    // delta; it is given the real delta. With it set the mouse, touch and keys are not read.
-    std::function<void(double realDelta)> step;
-    // Asked after each presented frame with the number of frames run; true ends the loop.
-    std::function<bool(int64_t framesRun)> stop;
+// A window's size in SDL's coordinates (mouse positions) and its drawable area in pixels, each at least
+// 1x1 (a minimised window reports 0).
+struct WindowSizes {
+    glm::ivec2 window{1, 1};
+    glm::ivec2 pixels{1, 1};
 };
-
-struct WindowResult {
-    bool ok = false;      // false: no window could be opened (`error` says why)
-    int64_t frames = 0;   // frames run
-    bool quit = false;    // ended by the window's close button or Escape
-    std::string error;
-};
-
-// Opens the window and runs the game in it: each frame pumps the events into runtime.input(), runs
-// runtime.frame with the real delta, draws the scene (drawScene) and over it the screen canvases in
-// the render phase, presents and paces to the target frame rate. A press on a screen widget is taken by
-// it (ui::ScreenPointer: a button is clicked, a slider follows the drag, just before the next frame)
-// instead of reaching the input (with options.step set no device is read; a script's driver offers its
-// own pointer actions to the widgets the same way). runtime.screenWidth/screenHeight follow the window. Returns when
-// the window is closed, Escape is pressed or the options end the run; runtime.render is restored.
-WindowResult runWindowed(Runtime& runtime, const WindowOptions& options = {});
-
-struct CaptureOptions {
-    // Advances the game by one frame instead of runtime.frame(1/fps), e.g. a script.
-    std::function<void()> step;
-    // Asked before each frame but the last with the number of frames run; true skips to the last.
-    std::function<bool(int64_t framesRun)> stop;
-};
-
-// Runs `frames` frames (at least one) headless at a fixed real delta of 1/fps seconds and writes the
-// last one (the scene and its screen canvases), drawn offscreen at `size` pixels (SDL's offscreen video driver over EGL, no display
-// needed), as a PNG to `pngPath`. The screen size is `size` for the whole run. False with `error` when
-// no offscreen context opens, the frame cannot be read or the file cannot be written.
-[[nodiscard]] bool captureFrames(Runtime& runtime, int64_t frames, double fps, glm::ivec2 size,
-                                 const std::string& pngPath, std::string& error,
-                                 const CaptureOptions& options = {});
+WindowSizes windowSizes(SDL_Window* window);
 
 }  // namespace engine
