@@ -39,6 +39,11 @@ constexpr const char* kStoredSchema =
 // How long a statement waits for another process that holds the database's lock.
 constexpr int kBusyWaitMs = 2000;
 
+// Files up to this many pages get SQLite's page-by-page check at start-up. The store's own files
+// hold a few dozen 8-byte values and stay within a few pages; a bigger file holds something the
+// store did not write (a large value), and checking all of it would make start-up grow with it.
+constexpr int64_t kPageCheckedPages = 64;
+
 enum class Outcome { Ok, Damaged, IoError };
 
 struct Attempt {
@@ -137,14 +142,16 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
 }
 
-// The start-up check, before anything writes to the file. Its cost follows the number of keys,
-// never the size of what they hold (a full integrity check reads every page of every value):
+// The start-up check, before anything writes to the file. Its cost is bounded, whatever the file
+// holds (a full integrity check reads every page of every value):
 //  - reading the schema makes SQLite check the file header and parse the schema;
+//  - a file of at most kPageCheckedPages pages (every file this store makes) gets SQLite's quick
+//    check of every page; a bigger one is left to the steps below and to the statements that
+//    meet its damage later (they set the file aside then);
 //  - the table of values must be this store's, and nothing may hang on it (no trigger, no index),
 //    since a foreign definition would refuse or alter the store's writes at every start;
-//  - every key and type is read, which walks the table's own pages. A value's content is read
-//    only when it is asked for: the values this store writes are 8 bytes and lie on those pages,
-//    so for its own files the walk reads everything.
+//  - every key and type is read, which walks the table's own pages (a value's content is read
+//    only when it is asked for), and each row must be what the schema promises, in key order.
 // A missing table (a fresh file) passes; the caller creates it.
 Attempt quickCheck(sqlite3* db, bool& hasTable) {
     hasTable = false;
@@ -160,7 +167,27 @@ Attempt quickCheck(sqlite3* db, bool& hasTable) {
             return {Outcome::Damaged, "the table of values is not laid out as this game makes it (found " + type +
                                           " \"" + name + "\": " + columnText(stmt, 2) + ")"};
         });
-    if (layout.outcome != Outcome::Ok || !hasTable) return layout;
+    if (layout.outcome != Outcome::Ok) return layout;
+    int64_t pages = 0;
+    if (Attempt a = eachRow(db, "PRAGMA page_count", "schema",
+                            [&](sqlite3_stmt* stmt) {
+                                pages = sqlite3_column_int64(stmt, 0);
+                                return Attempt{};
+                            });
+        a.outcome != Outcome::Ok)
+        return a;
+    if (pages <= kPageCheckedPages) {
+        // The first line other than "ok" names the damage.
+        if (Attempt a = eachRow(db, "PRAGMA quick_check", "quick check",
+                                [](sqlite3_stmt* stmt) -> Attempt {
+                                    const std::string line = columnText(stmt, 0);
+                                    if (line == "ok") return {};
+                                    return {Outcome::Damaged, "quick check: " + line};
+                                });
+            a.outcome != Outcome::Ok)
+            return a;
+    }
+    if (!hasTable) return {};
     // The store writes UTF-8 text; its keys' order below is that of UTF-8 bytes.
     std::string encoding;
     if (Attempt a = eachRow(db, "PRAGMA encoding", "schema",

@@ -114,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Rows that the store's schema forbids, written under a looser one.
         LayoutCase{"AKeyThatIsNoText",  // rows keyed on the type: their first field is a number
                    "!CREATE TABLE preferences (key TEXT, type INTEGER PRIMARY KEY, value) WITHOUT ROWID; "
-                   "INSERT INTO preferences VALUES ('money', 0, 1)",
-                   "quick check of the keys: a row without a text key and an integer type"},
+                   "INSERT INTO preferences VALUES ('money', 0, 1)", "quick check: NUMERIC value in preferences.key"},
         LayoutCase{"ATextType",
                    "!CREATE TABLE preferences (key TEXT PRIMARY KEY, type, value) WITHOUT ROWID; "
                    "INSERT INTO preferences VALUES ('money', 'int', 1)",
@@ -197,6 +196,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the start-up check
+
+// Damage that reading the keys would not notice (a cell placed over the page's own header): a
+// file of the store's size gets SQLite's check of every page before the game writes into it.
+TEST(PreferenceFile, DamageInsideASmallFilesPagesIsFoundAtStartUp) {
+    TempDir dir;
+    {
+        OpenedStore made(dir.path());
+        for (const char* key : {"fakeLevel", "money", "soundVolume"}) ASSERT_TRUE(made.store.setInt(key, 5));
+    }
+    const fs::path file = dir.path() / PreferenceStore::kFileName;
+    std::string bytes = readBytes(file);
+    const size_t leaf = storetest::pageSizeOf(bytes);  // page 2: the table's only page
+    ASSERT_EQ(bytes.size(), 2 * leaf);
+    ASSERT_EQ(bytes[leaf], 0x0a) << "a leaf page of the table";
+    bytes[leaf + 8] = 0;  // the first cell now starts at offset 16 of its page
+    bytes[leaf + 9] = 16;
+    storetest::writeBytes(file, bytes);
+
+    OpenedStore s(dir.path());
+    ASSERT_TRUE(s.result.ok);
+    ASSERT_FALSE(s.result.damagedPath.empty());
+    ASSERT_EQ(s.log.size(), 1u);
+    EXPECT_THAT(s.log[0], HasSubstr("is damaged (quick check: "));
+    EXPECT_TRUE(s.store.setInt("money", 6));
+}
 
 TEST(PreferenceFile, DamageInsideABigValueIsSetAsideWhenAStatementMeetsIt) {
     TempDir dir;

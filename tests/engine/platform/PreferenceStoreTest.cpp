@@ -191,7 +191,7 @@ TEST(PreferenceStore, AFileFailingTheQuickCheckIsMovedAside) {
     ASSERT_FALSE(s.result.damagedPath.empty());
     EXPECT_EQ(readBytes(s.result.damagedPath), bytes);
     ASSERT_EQ(s.log.size(), 1u);
-    EXPECT_THAT(s.log[0], HasSubstr("damaged (quick check of the keys"));
+    EXPECT_THAT(s.log[0], HasSubstr("damaged (quick check: "));
     EXPECT_FALSE(s.store.hasKey("key0"));
     EXPECT_TRUE(s.store.setInt("key0", 1));
 }
