@@ -85,8 +85,8 @@ void grabSameColouredBlocks(benchmark::State& state) {
         player->hookStop(*first);
 
         state.PauseTiming();
-        taken = player->selectHookableList.size();
-        player->selectHookableList.clear();
+        taken = player->hook.selectHookableList.size();
+        player->hook.selectHookableList.clear();
         s.destroy(w);
         rt.frame(1.0 / 60.0);
         state.ResumeTiming();

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -84,17 +85,33 @@ public:
 
     template <class M>
     TypeBuilder& field(const std::string& name, M T::*member) {
+        return fieldAt(name, [member](T& c) -> M& { return c.*member; });
+    }
+
+    // A field that lives in a member of the component (a struct that groups fields, such as one
+    // hook's state), registered under a name of its own: `.field("armR", &Two::right, &Hook::arm)`.
+    template <class S, class M>
+    TypeBuilder& field(const std::string& name, S T::*outer, M S::*inner) {
+        return fieldAt(name, [outer, inner](T& c) -> M& { return (c.*outer).*inner; });
+    }
+
+    // A field reached through `at`, which returns a reference into the component it is given; the
+    // same storage must come back for the same component every time.
+    template <class At>
+    TypeBuilder& fieldAt(const std::string& name, At at) {
+        using M = std::remove_reference_t<std::invoke_result_t<At&, T&>>;
+        static_assert(!std::is_const_v<M>, "a registered field must be writable");
+        // Reading through a const component goes through the same accessor: it only locates storage.
+        auto get = [at](const Component& c) -> const M& { return at(const_cast<T&>(static_cast<const T&>(c))); };
         ComponentType::Field f;
         f.name = name;
         f.typeName = FieldCodec<M>::typeName();
-        f.read = [member](Component& c, const nlohmann::json& j, FieldReader& r) {
-            FieldCodec<M>::read(j, static_cast<T&>(c).*member, r);
+        f.read = [at](Component& c, const nlohmann::json& j, FieldReader& r) {
+            FieldCodec<M>::read(j, at(static_cast<T&>(c)), r);
         };
-        f.write = [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); };
-        f.copy = [member](const Component& s, Component& d) {
-            static_cast<T&>(d).*member = static_cast<const T&>(s).*member;
-        };
-        f.remap = [member](Component& c, const CloneMap& m) { FieldCodec<M>::remap(static_cast<T&>(c).*member, m); };
+        f.write = [get](const Component& c) { return FieldCodec<M>::write(get(c)); };
+        f.copy = [at, get](const Component& s, Component& d) { at(static_cast<T&>(d)) = get(s); };
+        f.remap = [at](Component& c, const CloneMap& m) { FieldCodec<M>::remap(at(static_cast<T&>(c)), m); };
         type_.fields_.push_back(std::move(f));
         return *this;
     }

@@ -139,12 +139,12 @@ void Player::registerType() {
         .requiresTag("dump")
         .requiresTag("lineParent")
         .requiresTag("road")
-        .field("arm", &Player::arm)
+        .field("arm", &Player::hook, &thrower::HookState::arm)
         .field("hookRopeParent", &Player::hookRopeParent)
-        .field("ropeHook", &Player::ropeHook)
+        .field("ropeHook", &Player::hook, &thrower::HookState::ropeHook)
         .field("ropeParent", &Player::ropeParent)
-        .field("startPointHook", &Player::startPointHook)
-        .field("hookEnd", &Player::hookEnd)
+        .field("startPointHook", &Player::hook, &thrower::HookState::startPointHook)
+        .field("hookEnd", &Player::hook, &thrower::HookState::hookEnd)
         .field("TinySparklePartical", &Player::TinySparklePartical)
         .field("hookableLayer", &Player::hookableLayer)
         .field("hookableParentLayer", &Player::hookableParentLayer)
@@ -152,7 +152,7 @@ void Player::registerType() {
         .field("HookEntry2", &Player::HookEntry2)
         .field("voxelTemplate", &Player::voxelTemplate)
         .field("selectVoxelTemplate", &Player::selectVoxelTemplate)
-        .field("rope", &Player::rope)
+        .field("rope", &Player::hook, &thrower::HookState::rope)
         .field("smokeExplosion", &Player::smokeExplosion)
         .field("DoorSplash", &Player::DoorSplash)
         .field("doorParticleGreen", &Player::doorParticleGreen)
@@ -165,10 +165,10 @@ void Player::registerType() {
         .field("backGo", &Player::backGo)
         .field("dustParticle", &Player::dustParticle)
         .field("twoHookPlayer", &Player::twoHookPlayer)
-        .field("selectHookableList", &Player::selectHookableList)
-        .field("ConntectNumber", &Player::ConntectNumber)
-        .field("circleControl", &Player::circleControl)
-        .field("machineIndex", &Player::machineIndex)
+        .field("selectHookableList", &Player::hook, &thrower::HookState::selectHookableList)
+        .field("ConntectNumber", &Player::hook, &thrower::HookState::ConntectNumber)
+        .field("circleControl", &Player::hook, &thrower::HookState::circleControl)
+        .field("machineIndex", &Player::hook, &thrower::HookState::machineIndex)
         .method("hookMoveStart", &Player::hookMoveStart)
         .method("endList", &Player::endList)
         .method("complateArray", &Player::complateArray)
@@ -215,10 +215,10 @@ std::vector<std::pair<std::string, std::string>> Player::validate(const Player& 
                  "stage '" + st->path() + "' needs children 0 arm, 1 rope segments, 2 (any), 3 hook head with its tip");
         }
     need(p.ropeParent && p.ropeParent->childCount() >= 3, "ropeParent", "needs one rope object per stage (3)");
-    need(bool(p.ropeHook), "ropeHook", "the hook head is not set");
-    need(bool(p.startPointHook), "startPointHook", "the hook's rest point is not set");
+    need(bool(p.hook.ropeHook), "ropeHook", "the hook head is not set");
+    need(bool(p.hook.startPointHook), "startPointHook", "the hook's rest point is not set");
     need(bool(p.hookRopeParent), "hookRopeParent", "the rope segments' holder is not set");
-    thrower::checkHookEnd(problems, p.hookEnd, "hookEnd");
+    thrower::checkHookEnd(problems, p.hook.hookEnd, "hookEnd");
     thrower::checkTemplates(problems, p.selectVoxelTemplate, p.voxelTemplate);
     return problems;
 }
@@ -282,8 +282,8 @@ void Player::AttackStart() {
     // The cycle ends here once the run is over (or paused at the moment a throw falls due).
     if (!playing()) return;
     ropeLoosen();
-    if (arm) arm->SetTrigger("attack");
-    GameObject* head = ropeHook.get();
+    if (hook.arm) hook.arm->SetTrigger("attack");
+    GameObject* head = hook.ropeHook.get();
     if (!head) {
         engine::Log::error("Player on '" + gameObject().path() + "': ropeHook (the hook head) is not set; no throw");
         return;
@@ -293,11 +293,11 @@ void Player::AttackStart() {
     // The head flies free of its stage until the retract ends.
     head->setParent(nullptr, true);
 
-    attackHit = {};
+    hook.attackHit = {};
     const Vec3 origin = gameObject().position();
     GameObject* target = nullptr;
-    if (engine::Physics::Raycast(origin, engine::kForward, attackHit, targetLenght, hookableLayer))
-        target = attackHit.gameObject();
+    if (engine::Physics::Raycast(origin, engine::kForward, hook.attackHit, targetLenght, hookableLayer))
+        target = hook.attackHit.gameObject();
 
     if (target && target->compareTag("hookable")) {
         attackMoveSpeed = aimSpeed(*target, origin);
@@ -317,9 +317,9 @@ void Player::AttackStart() {
                                  {"target", target ? nlohmann::json(target->path()) : nlohmann::json()}});
 }
 
-void Player::ropeLoosen() { thrower::ropeLoosen(rope.get()); }
+void Player::ropeLoosen() { thrower::ropeLoosen(hook.rope.get()); }
 
-void Player::ropeSquezze() { thrower::ropeSquezze(rope.get()); }
+void Player::ropeSquezze() { thrower::ropeSquezze(hook.rope.get()); }
 
 void Player::destroyChildren(GameObject* parent) { thrower::destroyChildren(scene(), parent); }
 
@@ -329,14 +329,14 @@ void Player::dumpClear() { destroyChildren(dump.get()); }
 
 float& Player::flightTimer(Flight f) {
     switch (f) {
-        case Flight::NullForward: return nullAttackTime;
-        case Flight::DoorForward: return doorAttackTime;
-        case Flight::VoxelForward: return voxelAttackTime;
-        case Flight::FinalForward: return finalAttackTime;
-        case Flight::NullBack: return nullAttackBackTime;
+        case Flight::NullForward: return hook.nullAttackTime;
+        case Flight::DoorForward: return hook.doorAttackTime;
+        case Flight::VoxelForward: return hook.voxelAttackTime;
+        case Flight::FinalForward: return hook.finalAttackTime;
+        case Flight::NullBack: return hook.nullAttackBackTime;
         case Flight::VoxelBack: break;
     }
-    return voxelAttackBackTime;
+    return hook.voxelAttackBackTime;
 }
 
 void Player::flightStep(Flight f, Vec3 target) {
@@ -345,7 +345,7 @@ void Player::flightStep(Flight f, Vec3 target) {
     t = t + 2.0f * fs * attackMoveSpeed * (attackSpeed * 0.25f);
     const float k = engine::clamp01(t * kFlightEase);
 
-    if (GameObject* head = ropeHook.get()) head->setPosition(engine::lerp(head->position(), target, k));
+    if (GameObject* head = hook.ropeHook.get()) head->setPosition(engine::lerp(head->position(), target, k));
 
     const bool outward = f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward ||
                          f == Flight::FinalForward;
@@ -357,7 +357,7 @@ void Player::flightStep(Flight f, Vec3 target) {
 
 void Player::arrive(Flight f, Vec3 target) {
     flightTimer(f) = 0.0f;
-    if (ropeHook) ropeHook->setPosition(target);
+    if (hook.ropeHook) hook.ropeHook->setPosition(target);
     snapSegments(true);
     if (f == Flight::FinalForward) lookHook();
     else halfLookHook();
@@ -369,26 +369,26 @@ void Player::snapSegments(bool outward) {
 }
 
 void Player::restHook() {
-    GameObject* head = ropeHook.get();
+    GameObject* head = hook.ropeHook.get();
     if (!head) return;
-    if (startPointHook) head->setPosition(startPointHook->position());
+    if (hook.startPointHook) head->setPosition(hook.startPointHook->position());
     snapSegments(false);
     head->setParent(activeHook.get(), true);
     head->setRotation(engine::identityRotation());
 }
 
 void Player::lookHook() {
-    GameObject* head = ropeHook.get();
-    if (!head || !startPointHook) return;
-    const Vec3 along = head->position() - startPointHook->position();
+    GameObject* head = hook.ropeHook.get();
+    if (!head || !hook.startPointHook) return;
+    const Vec3 along = head->position() - hook.startPointHook->position();
     // Exactly on the rest point there is no rope direction to face: keep the current turn.
     if (glm::dot(along, along) > 0.0f) head->lookAt(head->position() + along, engine::kUp);
 }
 
 void Player::halfLookHook() {
-    GameObject* head = ropeHook.get();
-    if (!head || !startPointHook) return;
-    const Quat look = engine::lookRotation(head->position() - startPointHook->position(), engine::kUp);
+    GameObject* head = hook.ropeHook.get();
+    if (!head || !hook.startPointHook) return;
+    const Quat look = engine::lookRotation(head->position() - hook.startPointHook->position(), engine::kUp);
     const float k = std::min(engine::Time::fixedDeltaTime() * 5.0f, 1.0f);
     head->setRotation(engine::nlerp(head->rotation(), look, k));
 }
@@ -396,28 +396,28 @@ void Player::halfLookHook() {
 engine::Routine Player::NullAttackForward(Vec3 target) {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        if (nullAttackTime > kFlightLimit) break;
+        if (hook.nullAttackTime > kFlightLimit) break;
         flightStep(Flight::NullForward, target);
     }
     arrive(Flight::NullForward, target);
-    if (arm) arm->SetTrigger("back");
+    if (hook.arm) hook.arm->SetTrigger("back");
     StartCoroutine(NullAttackBack());
 }
 
 engine::Routine Player::DoorAttackForward(Vec3 target, Ref<GameObject> door) {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        if (doorAttackTime > kFlightLimit) break;
+        if (hook.doorAttackTime > kFlightLimit) break;
         flightStep(Flight::DoorForward, target);
     }
-    doorAttackTime = 0.0f;
-    if (ropeHook) ropeHook->setPosition(target);
+    hook.doorAttackTime = 0.0f;
+    if (hook.ropeHook) hook.ropeHook->setPosition(target);
     if (DoorSplash && door) scene().instantiate(*DoorSplash, target, engine::identityRotation(), door.get());
     arrive(Flight::DoorForward, target);
     // A gate without a Door above its collider keeps its number.
     if (door)
         if (Door* d = door->getComponentInParent<Door>()) d->PopDoor();
-    if (arm) arm->SetTrigger("back");
+    if (hook.arm) hook.arm->SetTrigger("back");
     StartCoroutine(NullAttackBack());
     softImpact();
 }
@@ -425,7 +425,7 @@ engine::Routine Player::DoorAttackForward(Vec3 target, Ref<GameObject> door) {
 engine::Routine Player::VoxelAttackForward(Vec3 target, Ref<GameObject> voxel) {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        if (voxelAttackTime > kFlightLimit) break;
+        if (hook.voxelAttackTime > kFlightLimit) break;
         flightStep(Flight::VoxelForward, target);
     }
     arrive(Flight::VoxelForward, target);
@@ -436,20 +436,20 @@ engine::Routine Player::VoxelAttackForward(Vec3 target, Ref<GameObject> voxel) {
         // come back empty-handed rather than hang at the structure for good.
         StartCoroutine(NullAttackBack());
     }
-    if (arm) arm->SetTrigger("back");
+    if (hook.arm) hook.arm->SetTrigger("back");
     softImpact();
 }
 
 engine::Routine Player::finalAttackForward(Vec3 target, Ref<GameObject> cube) {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        if (finalAttackTime > kFlightLimit) break;
+        if (hook.finalAttackTime > kFlightLimit) break;
         flightStep(Flight::FinalForward, target);
     }
     arrive(Flight::FinalForward, target);
     if (cube)
         if (auto* c = cube->getComponent<finalCube>()) c->PopText(attackPower);
-    if (arm) arm->SetTrigger("back");
+    if (hook.arm) hook.arm->SetTrigger("back");
     StartCoroutine(NullAttackBack());
     softImpact();
 }
@@ -457,12 +457,12 @@ engine::Routine Player::finalAttackForward(Vec3 target, Ref<GameObject> cube) {
 engine::Routine Player::NullAttackBack() {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        if (nullAttackBackTime > kFlightLimit) break;
+        if (hook.nullAttackBackTime > kFlightLimit) break;
         // The rest point moves with the runner: aim at where it is now.
-        flightStep(Flight::NullBack, startPointHook ? startPointHook->position() : Vec3(0.0f));
+        flightStep(Flight::NullBack, hook.startPointHook ? hook.startPointHook->position() : Vec3(0.0f));
     }
     lookHook();
-    nullAttackBackTime = 0.0f;
+    hook.nullAttackBackTime = 0.0f;
     restHook();
     StartCoroutine(waitAttack());
 }
@@ -470,16 +470,16 @@ engine::Routine Player::NullAttackBack() {
 engine::Routine Player::VoxelAttackBack() {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        if (voxelAttackBackTime > kLoadedBackLimit) break;
-        flightStep(Flight::VoxelBack, startPointHook ? startPointHook->position() : Vec3(0.0f));
+        if (hook.voxelAttackBackTime > kLoadedBackLimit) break;
+        flightStep(Flight::VoxelBack, hook.startPointHook ? hook.startPointHook->position() : Vec3(0.0f));
     }
-    ConntectNumber = 0;
-    voxelAttackBackTime = 0.0f;
+    hook.ConntectNumber = 0;
+    hook.voxelAttackBackTime = 0.0f;
     lookHook();
     restHook();
-    if (hookEnd)
-        if (auto* follow = hookEnd->getComponent<hookEndPos>()) follow->setEnabled(false);
-    machineList.clear();
+    if (hook.hookEnd)
+        if (auto* follow = hook.hookEnd->getComponent<hookEndPos>()) follow->setEnabled(false);
+    hook.machineList.clear();
     StartCoroutine(voxelInMachine());
 }
 
@@ -490,13 +490,13 @@ bool Player::inList(const std::vector<Ref<GameObject>>& list, const GameObject* 
 }
 
 void Player::hookStop(GameObject& hookableObj) {
-    activeHookableParent = hookableObj.parent();
-    selectHookableList.clear();
+    hook.activeHookableParent = hookableObj.parent();
+    hook.selectHookableList.clear();
     GameObject* first = createSelectedVoxel(hookableObj);
-    selectFirstObject = first;
-    ConntectNumber = 1;
+    hook.selectFirstObject = first;
+    hook.ConntectNumber = 1;
     if (first) selectHookableObjectTest(*first);
-    GameEvents::record("grab", {{"blocks", selectHookableList.size()},
+    GameEvents::record("grab", {{"blocks", hook.selectHookableList.size()},
                                 {"color", first ? nlohmann::json(first->name()) : nlohmann::json()}});
     StartCoroutine(popUpSelectCube());
 }
@@ -508,37 +508,37 @@ GameObject* Player::createSelectedVoxel(GameObject& hitObj) {
         engine::Log::error("Player on '" + gameObject().path() + "': selectVoxelTemplate is not set; no grab");
         return nullptr;
     }
-    return thrower::selectCopy(scene(), *selectVoxelTemplate, hitObj, activeHookableParent.get());
+    return thrower::selectCopy(scene(), *selectVoxelTemplate, hitObj, hook.activeHookableParent.get());
 }
 
 void Player::selectHookableObjectTest(GameObject& hookableObj) {
     GameObject* v = &hookableObj;
     for (;;) {
-        selectHookableList.emplace_back(v);
-        ConntectNumber = ConntectNumber + 1;
-        if (ConntectNumber >= attackPower) return;
+        hook.selectHookableList.emplace_back(v);
+        hook.ConntectNumber = hook.ConntectNumber + 1;
+        if (hook.ConntectNumber >= attackPower) return;
 
-        circleControl = true;
+        hook.circleControl = true;
         const Vec3 at = v->position();  // copies stay where their blocks were while the fill runs
         for (const Vec3& dir : kProbeDirections) {
-            hit = {};
-            if (!engine::Physics::Raycast(at, dir, hit, kProbeRay, hookableLayer)) continue;
-            GameObject* o = hit.gameObject();
-            if (!o || o->name() != v->name() || inList(selectHookableList, o)) continue;
+            hook.hit = {};
+            if (!engine::Physics::Raycast(at, dir, hook.hit, kProbeRay, hookableLayer)) continue;
+            GameObject* o = hook.hit.gameObject();
+            if (!o || o->name() != v->name() || inList(hook.selectHookableList, o)) continue;
             GameObject* n = createSelectedVoxel(*o);
             if (!n) return;
             n->setParent(v, true);
             selectHookableObjectTest(*n);
-            circleControl = false;
+            hook.circleControl = false;
         }
-        if (!circleControl) return;
+        if (!hook.circleControl) return;
 
         // Above, below and diagonal neighbours: one block per pass, then carry on from it.
         if (!engine::Physics::CheckSphere(at, kProbeSphere, hookableLayer)) return;
         GameObject* next = nullptr;
         for (engine::Collider* c : engine::Physics::OverlapSphere(at, kProbeSphere, hookableLayer)) {
             GameObject* o = c->object();
-            if (o->name() == v->name() && !inList(selectHookableList, o)) {
+            if (o->name() == v->name() && !inList(hook.selectHookableList, o)) {
                 next = o;
                 break;
             }
@@ -553,12 +553,12 @@ void Player::selectHookableObjectTest(GameObject& hookableObj) {
 
 engine::Routine Player::popUpSelectCube() {
     for (size_t i = 0;; ++i) {
-        if (i >= selectHookableList.size()) break;
-        GameObject* copy = selectHookableList[i].get();
+        if (i >= hook.selectHookableList.size()) break;
+        GameObject* copy = hook.selectHookableList[i].get();
         if (copy) {
             if (TinySparklePartical)
                 scene().instantiate(*TinySparklePartical, copy->position(), engine::identityRotation(), dump.get());
-            if (auto* p = copy->getComponent<popHookable>()) p->pop(i + 1 == selectHookableList.size(), false);
+            if (auto* p = copy->getComponent<popHookable>()) p->pop(i + 1 == hook.selectHookableList.size(), false);
         }
         if (i % kPopHapticEvery == 0) engine::Haptics::current().play(engine::HapticType::MediumImpact);
         co_await engine::WaitForFixedUpdate{};
@@ -573,44 +573,44 @@ void Player::endList() {
 }
 
 void Player::complateArray() {
-    for (const auto& c : selectHookableList)
+    for (const auto& c : hook.selectHookableList)
         if (c)
             if (auto* box = c->getComponent<engine::BoxCollider>()) box->setIsTrigger(false);
-    GameObject* holder = hookEnd.get();
+    GameObject* holder = hook.hookEnd.get();
     if (!holder) return;
-    if (selectFirstObject) selectFirstObject->setParent(holder, true);
+    if (hook.selectFirstObject) hook.selectFirstObject->setParent(holder, true);
 
-    thrower::hangCluster(*holder, road.get(), HookEntry1.get(), HookEntry2.get(), activeHookableParent.get());
+    thrower::hangCluster(*holder, road.get(), HookEntry1.get(), HookEntry2.get(), hook.activeHookableParent.get());
 }
 
 float Player::voxelMachineSpeed() const {
-    const auto n = static_cast<float>(selectHookableList.size());
+    const auto n = static_cast<float>(hook.selectHookableList.size());
     return ((targetLenght + n + attackSpeed) * 10.0f + 855.0f) / 63.0f;
 }
 
 engine::Routine Player::voxelInMachine() {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        if (machineIndex >= static_cast<int32_t>(selectHookableList.size())) break;
-        GameObject* holder = hookEnd.get();
+        if (hook.machineIndex >= static_cast<int32_t>(hook.selectHookableList.size())) break;
+        GameObject* holder = hook.hookEnd.get();
         if (!holder) break;
         holder->translate(Vec3(0.0f, 0.0f, -voxelMachineSpeed() * engine::Time::fixedDeltaTime()), engine::Space::Self);
         auto* bones = holder->getComponent<engine::SoftBones>();
         if (!bones) continue;
         const float line = gameObject().position().z + kHandOverAhead;
-        thrower::handOver(*bones, line, machineList, machineIndex,
+        thrower::handOver(*bones, line, hook.machineList, hook.machineIndex,
                           [this](engine::MaterialPtr mat, Vec3 pos, Quat rot) { goMachine(std::move(mat), pos, rot); });
     }
-    selectHookableList.clear();
-    if (GameObject* holder = hookEnd.get()) {
+    hook.selectHookableList.clear();
+    if (GameObject* holder = hook.hookEnd.get()) {
         auto* bones = holder->getComponent<engine::SoftBones>();
         if (bones && bones->enabled()) bones->setEnabled(false);
         if (holder->childCount() > 0) scene().destroy(holder->child(0));
     }
     destroyChildren(lineParent.get());
-    if (hookEnd)
-        if (auto* follow = hookEnd->getComponent<hookEndPos>()) follow->setEnabled(true);
-    machineIndex = 0;
+    if (hook.hookEnd)
+        if (auto* follow = hook.hookEnd->getComponent<hookEndPos>()) follow->setEnabled(true);
+    hook.machineIndex = 0;
     StartCoroutine(waitAttack());
 }
 
@@ -755,7 +755,7 @@ void Player::doubleHookContact(GameObject& pickup) {
     // Before anything switches: its hand-over may still add power in a throw-back level.
     handOverGrab();
     // During a flight the head hangs at the scene root, outside this object.
-    if (ropeHook) ropeHook->SetActive(false);
+    if (hook.ropeHook) hook.ropeHook->SetActive(false);
     if (GameObject* holder = pickup.parent()) holder->SetActive(false);
     const Vec3 at = gameObject().position();
     twoHooks->setPosition(at);
@@ -773,22 +773,22 @@ void Player::doubleHookContact(GameObject& pickup) {
 }
 
 void Player::handOverGrab() {
-    if (selectHookableList.empty()) return;
-    const int32_t before = machineIndex;
-    thrower::handOverAll(selectHookableList, machineList, machineIndex,
+    if (hook.selectHookableList.empty()) return;
+    const int32_t before = hook.machineIndex;
+    thrower::handOverAll(hook.selectHookableList, hook.machineList, hook.machineIndex,
                          [this](engine::MaterialPtr mat, Vec3 pos, Quat rot) { goMachine(std::move(mat), pos, rot); });
-    GameEvents::record("handOver", {{"blocks", machineIndex - before}});
-    selectHookableList.clear();
-    machineList.clear();
-    machineIndex = 0;
-    ConntectNumber = 0;
-    if (GameObject* holder = hookEnd.get()) {
+    GameEvents::record("handOver", {{"blocks", hook.machineIndex - before}});
+    hook.selectHookableList.clear();
+    hook.machineList.clear();
+    hook.machineIndex = 0;
+    hook.ConntectNumber = 0;
+    if (GameObject* holder = hook.hookEnd.get()) {
         auto* bones = holder->getComponent<engine::SoftBones>();
         if (bones && bones->enabled()) bones->setEnabled(false);
         if (auto* follow = holder->getComponent<hookEndPos>()) follow->setEnabled(true);
     }
     // The root copy, with every copy below it: under the structure while popping, under hookEnd after.
-    if (selectFirstObject) scene().destroy(selectFirstObject.get());
+    if (hook.selectFirstObject) scene().destroy(hook.selectFirstObject.get());
 }
 
 void Player::recordGate(const GameObject& gate, const char* mode, int32_t number) {
@@ -863,26 +863,26 @@ void Player::HookEvo(int32_t index) {
     for (const auto& c : holder->children()) c->SetActive(false);
     // Park the current head in the stage being left: during a flight it hangs at the scene root. It
     // keeps its world pose (its size under a scaled stage) and is then put on its parking place.
-    if (GameObject* head = ropeHook.get()) {
+    if (GameObject* head = hook.ropeHook.get()) {
         head->setParent(activeHook.get(), true);
         head->setLocalPosition(kParkedHead);
         head->setLocalRotation(engine::identityRotation());
     }
     GameObject* stage = holder->child(static_cast<size_t>(index));
     activeHook = stage;
-    arm = stage->child(0)->getComponent<engine::Animator>();
+    hook.arm = stage->child(0)->getComponent<engine::Animator>();
     hookRopeParent = stage->child(1);
-    ropeHook = stage->child(3);
+    hook.ropeHook = stage->child(3);
     if (GameObject* ropes = ropeParent.get()) {
         for (const auto& c : ropes->children()) c->SetActive(false);
         if (static_cast<size_t>(index) < ropes->childCount()) {
             GameObject* r = ropes->child(static_cast<size_t>(index));
-            rope = r->getComponent<engine::Rope>();
+            hook.rope = r->getComponent<engine::Rope>();
             r->SetActive(true);
         }
     }
-    if (hookEnd)
-        if (auto* follow = hookEnd->getComponent<hookEndPos>()) follow->hookEndPoint = stage->child(3)->child(0);
+    if (hook.hookEnd)
+        if (auto* follow = hook.hookEnd->getComponent<hookEndPos>()) follow->hookEndPoint = stage->child(3)->child(0);
     stage->SetActive(true);
     if (smokeExplosion)
         scene().instantiate(*smokeExplosion, stage->position() + kStageSmokeLift, engine::identityRotation(), nullptr);

@@ -25,6 +25,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Material.h"
 #include "engine/rig/Rope.h"
+#include "game/hook/HookState.h"
 
 class Player : public engine::Component {
 public:
@@ -34,12 +35,13 @@ public:
     static std::vector<std::pair<std::string, std::string>> validate(const Player& p);
 
     // ---- level data
-    engine::Ref<engine::Animator> arm;             // active stage's arm: "attack" at each throw, "back" at each arrival
+    // The hook: the active stage's arm, rope segments' head and physics rope (switched with the
+    // stage), the head's rest point, the cluster holder; and the throw's, grab's and haul's state.
+    // Levels name these fields "arm", "ropeHook", "startPointHook", "hookEnd", "rope",
+    // "selectHookableList", "ConntectNumber", "circleControl" and "machineIndex".
+    thrower::HookState hook;
     engine::Ref<engine::GameObject> hookRopeParent;  // active stage's rope segments (children, in order)
-    engine::Ref<engine::GameObject> ropeHook;        // active stage's hook head: the object that flies
     engine::Ref<engine::GameObject> ropeParent;      // one rope object per stage
-    engine::Ref<engine::GameObject> startPointHook;  // rest point of the hook head
-    engine::Ref<engine::GameObject> hookEnd;  // holder of a grabbed cluster (soft-body bones, hookEndPos)
     engine::Ref<engine::GameObject> TinySparklePartical;  // template: sparkle at every popped block
     engine::LayerMask hookableLayer;        // target ray and the grab's probes
     engine::LayerMask hookableParentLayer;  // mode ray: the objects that stand for whole block structures
@@ -47,7 +49,6 @@ public:
     engine::Ref<engine::Collider> HookEntry2;
     engine::Ref<engine::GameObject> voxelTemplate;        // template: a block laid on the belt
     engine::Ref<engine::GameObject> selectVoxelTemplate;  // template: the copy that replaces a grabbed block
-    engine::Ref<engine::Rope> rope;                       // active stage's physics rope
     engine::Ref<engine::GameObject> smokeExplosion;       // templates of effects
     engine::Ref<engine::GameObject> DoorSplash;
     engine::Ref<engine::GameObject> doorParticleGreen;
@@ -64,11 +65,6 @@ public:
     engine::Ref<engine::GameObject> dustParticle;
     engine::Ref<engine::GameObject> twoHookPlayer;  // the two-hook thrower's object
 
-    // ---- runtime state that levels leave at its defaults
-    std::vector<engine::Ref<engine::GameObject>> selectHookableList;  // the current grab's copies, in fill order
-    int32_t ConntectNumber = 0;  // the fill's count: 1 before the first block, +1 per block taken
-    bool circleControl = true;   // the fill's flag: no ray of the current call has taken a block
-    int32_t machineIndex = 0;    // copies handed to the belt in the current haul
 
     void Awake() override;
     void Update() override;
@@ -191,18 +187,7 @@ private:
     engine::Vec3 midModePosition{0.0f};
     engine::Vec3 playModePosition{0.0f};
     engine::RaycastHit controlHit;
-    engine::RaycastHit attackHit;
     float attackMoveSpeed = 1.0f;
-    float nullAttackTime = 0.0f;
-    float nullAttackBackTime = 0.0f;
-    float doorAttackTime = 0.0f;
-    float voxelAttackTime = 0.0f;
-    float voxelAttackBackTime = 0.0f;
-    float finalAttackTime = 0.0f;
-    engine::Ref<engine::GameObject> selectFirstObject;
-    engine::Ref<engine::GameObject> activeHookableParent;
-    engine::RaycastHit hit;
-    std::vector<engine::Ref<engine::GameObject>> machineList;
     int32_t backCounter = 0;
     float time = 0.0f;  // timer of the finish pose
 };

@@ -67,10 +67,13 @@ void popHookable::handBack(bool right) {
     const GameManager* gm = GameManager::GetInstance();
     if (gm && gm->TwoHookMode) {
         TwoHookPlayer* two = TwoHookPlayer::GetInstance();
-        const char* op = right ? "endListR" : "endListL";
-        if (!two || !two->callByName(op))
-            engine::Log::error(std::string("popHookable on '") + gameObject().path() + "': no two-hook thrower with " +
-                               op + " to hand the grab back to");
+        if (!two) {
+            engine::Log::error(std::string("popHookable on '") + gameObject().path() +
+                               "': no two-hook thrower to hand the grab back to");
+            return;
+        }
+        if (right) two->endListR();
+        else two->endListL();
         return;
     }
     if (Player* p = Player::GetInstance()) p->endList();

@@ -116,15 +116,15 @@ void TwoHookPlayer::registerType() {
         .requiresTag("dump")
         .requiresTag("lineParent")
         .requiresTag("road")
-        .field("armR", &TwoHookPlayer::armR)
-        .field("armL", &TwoHookPlayer::armL)
+        .field("armR", &TwoHookPlayer::right, &thrower::HookState::arm)
+        .field("armL", &TwoHookPlayer::left, &thrower::HookState::arm)
         .field("hookRopeParent", &TwoHookPlayer::hookRopeParent)
-        .field("ropeHookR", &TwoHookPlayer::ropeHookR)
-        .field("ropeHookL", &TwoHookPlayer::ropeHookL)
-        .field("startPointHookR", &TwoHookPlayer::startPointHookR)
-        .field("startPointHookL", &TwoHookPlayer::startPointHookL)
-        .field("hookEndR", &TwoHookPlayer::hookEndR)
-        .field("hookEndL", &TwoHookPlayer::hookEndL)
+        .field("ropeHookR", &TwoHookPlayer::right, &thrower::HookState::ropeHook)
+        .field("ropeHookL", &TwoHookPlayer::left, &thrower::HookState::ropeHook)
+        .field("startPointHookR", &TwoHookPlayer::right, &thrower::HookState::startPointHook)
+        .field("startPointHookL", &TwoHookPlayer::left, &thrower::HookState::startPointHook)
+        .field("hookEndR", &TwoHookPlayer::right, &thrower::HookState::hookEnd)
+        .field("hookEndL", &TwoHookPlayer::left, &thrower::HookState::hookEnd)
         .field("TinySparklePartical", &TwoHookPlayer::TinySparklePartical)
         .field("hookableLayer", &TwoHookPlayer::hookableLayer)
         .field("hookableParentLayer", &TwoHookPlayer::hookableParentLayer)
@@ -132,8 +132,8 @@ void TwoHookPlayer::registerType() {
         .field("HookEntry2", &TwoHookPlayer::HookEntry2)
         .field("voxelTemplate", &TwoHookPlayer::voxelTemplate)
         .field("selectVoxelTemplate", &TwoHookPlayer::selectVoxelTemplate)
-        .field("ropeR", &TwoHookPlayer::ropeR)
-        .field("ropeL", &TwoHookPlayer::ropeL)
+        .field("ropeR", &TwoHookPlayer::right, &thrower::HookState::rope)
+        .field("ropeL", &TwoHookPlayer::left, &thrower::HookState::rope)
         .field("smokeExplosion", &TwoHookPlayer::smokeExplosion)
         .field("DoorSplash", &TwoHookPlayer::DoorSplash)
         .field("doorParticleGreen", &TwoHookPlayer::doorParticleGreen)
@@ -147,15 +147,15 @@ void TwoHookPlayer::registerType() {
         .field("backGo", &TwoHookPlayer::backGo)
         .field("dustParticle", &TwoHookPlayer::dustParticle)
         .field("attackAngle", &TwoHookPlayer::attackAngle)
-        .field("selectHookableListR", &TwoHookPlayer::selectHookableListR)
-        .field("ConntectNumber", &TwoHookPlayer::ConntectNumber)
-        .field("circleControlR", &TwoHookPlayer::circleControlR)
-        .field("machineIndex", &TwoHookPlayer::machineIndex)
+        .field("selectHookableListR", &TwoHookPlayer::right, &thrower::HookState::selectHookableList)
+        .field("ConntectNumber", &TwoHookPlayer::right, &thrower::HookState::ConntectNumber)
+        .field("circleControlR", &TwoHookPlayer::right, &thrower::HookState::circleControl)
+        .field("machineIndex", &TwoHookPlayer::right, &thrower::HookState::machineIndex)
         .field("backLevelCount", &TwoHookPlayer::backLevelCount)
-        .field("selectHookableListL", &TwoHookPlayer::selectHookableListL)
-        .field("ConntectNumberL", &TwoHookPlayer::ConntectNumberL)
-        .field("circleControlL", &TwoHookPlayer::circleControlL)
-        .field("machineIndexL", &TwoHookPlayer::machineIndexL)
+        .field("selectHookableListL", &TwoHookPlayer::left, &thrower::HookState::selectHookableList)
+        .field("ConntectNumberL", &TwoHookPlayer::left, &thrower::HookState::ConntectNumber)
+        .field("circleControlL", &TwoHookPlayer::left, &thrower::HookState::circleControl)
+        .field("machineIndexL", &TwoHookPlayer::left, &thrower::HookState::machineIndex)
         .method("hookStart", &TwoHookPlayer::hookStart)
         .method("hookMoveStartR", &TwoHookPlayer::hookMoveStartR)
         .method("hookMoveStartL", &TwoHookPlayer::hookMoveStartL)
@@ -208,35 +208,23 @@ std::vector<std::pair<std::string, std::string>> TwoHookPlayer::validate(const T
         // The stage switch reads the heads as the holder's first and second child, in either order
         // (a head that comes home from a throw is appended), so the holder holds nothing else.
         const GameObject& holder = *p.activeHook;
-        need(p.ropeHookR && p.ropeHookR->parent() == &holder, "ropeHookR", "the right head must rest under activeHook");
-        need(p.ropeHookL && p.ropeHookL->parent() == &holder, "ropeHookL", "the left head must rest under activeHook");
-        need(p.ropeHookR != p.ropeHookL, "ropeHookL", "the left head must be another object than the right head");
+        need(p.right.ropeHook && p.right.ropeHook->parent() == &holder, "ropeHookR", "the right head must rest under activeHook");
+        need(p.left.ropeHook && p.left.ropeHook->parent() == &holder, "ropeHookL", "the left head must rest under activeHook");
+        need(p.right.ropeHook != p.left.ropeHook, "ropeHookL", "the left head must be another object than the right head");
         need(holder.childCount() == 2, "activeHook", "the holder must hold exactly the two hook heads");
         for (size_t i = 0; i < std::min<size_t>(holder.childCount(), 2); ++i)
             need(holder.child(i)->childCount() >= kStages, "activeHook",
                  "head '" + holder.child(i)->path() + "' must hold one look per stage (children 0, 1, 2)");
     }
-    need(bool(p.startPointHookR), "startPointHookR", "the right hook's rest point is not set");
-    need(bool(p.startPointHookL), "startPointHookL", "the left hook's rest point is not set");
+    need(bool(p.right.startPointHook), "startPointHookR", "the right hook's rest point is not set");
+    need(bool(p.left.startPointHook), "startPointHookL", "the left hook's rest point is not set");
     need(bool(p.hookRopeParent), "hookRopeParent", "the rope segments' holder is not set");
-    thrower::checkHookEnd(problems, p.hookEndR, "hookEndR");
-    thrower::checkHookEnd(problems, p.hookEndL, "hookEndL");
-    need(!p.hookEndR || p.hookEndR != p.hookEndL, "hookEndL", "each hook needs its own holder; hookEndL is hookEndR");
+    thrower::checkHookEnd(problems, p.right.hookEnd, "hookEndR");
+    thrower::checkHookEnd(problems, p.left.hookEnd, "hookEndL");
+    need(!p.right.hookEnd || p.right.hookEnd != p.left.hookEnd, "hookEndL", "each hook needs its own holder; hookEndL is hookEndR");
     thrower::checkTemplates(problems, p.selectVoxelTemplate, p.voxelTemplate);
     if (p.backMachine) need(bool(p.backPoint), "backPoint", "a throw-back level needs the point the blocks fly to");
     return problems;
-}
-
-TwoHookPlayer::Hook TwoHookPlayer::hook(Side side) {
-    if (side == Side::R)
-        return Hook{side, 1.0f, armR, ropeHookR, startPointHookR, hookEndR, ropeR, attackHitR,
-                    nullAttackTimeR, nullAttackBackTime, doorAttackTime, voxelAttackTimeR, voxelAttackBackTimeR,
-                    finalAttackTimeR, selectHookableListR, selectFirstObject, activeHookableParentR, ConntectNumber,
-                    hit, circleControlR, machineIndex, machineList, awaitingHangR, selectHookableListL, "R"};
-    return Hook{side, -1.0f, armL, ropeHookL, startPointHookL, hookEndL, ropeL, attackHitL,
-                nullAttackTimeL, nullAttackBackTimeL, doorAttackTimeL, voxelAttackTimeL, voxelAttackBackTimeL,
-                finalAttackTimeL, selectHookableListL, selectFirstObjectL, activeHookableParentL, ConntectNumberL,
-                hitL, circleControlL, machineIndexL, machineListL, awaitingHangL, selectHookableListR, "L"};
 }
 
 // ---------------------------------------------------------------- creation and the mode ray
@@ -304,12 +292,12 @@ float TwoHookPlayer::aimSpeed(const GameObject& target, Vec3 origin) const {
 void TwoHookPlayer::AttackStart(Side side) {
     // This hook's loop ends here once the run is over; the other loop ends at its own next throw.
     if (!playing()) return;
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     ropeLoosen(side);
     if (h.arm) h.arm->SetTrigger("attack");
     GameObject* head = h.ropeHook.get();
     if (!head) {
-        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': ropeHook" + h.name +
+        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': ropeHook" + nameOf(side) +
                            " (the hook head) is not set; no throw");
         return;
     }
@@ -320,7 +308,7 @@ void TwoHookPlayer::AttackStart(Side side) {
     head->setParent(nullptr, true);
 
     h.attackHit = {};
-    const Vec3 direction = glm::normalize(Vec3(h.s * attackAngle, 0.0f, 1.0f));
+    const Vec3 direction = glm::normalize(Vec3(slant(side) * attackAngle, 0.0f, 1.0f));
     GameObject* target = nullptr;
     if (engine::Physics::Raycast(origin, direction, h.attackHit, targetLenght, hookableLayer))
         target = h.attackHit.gameObject();
@@ -332,23 +320,23 @@ void TwoHookPlayer::AttackStart(Side side) {
         // Gates and cubes are reached at their z on the slanted line from the thrower, at the head's height.
         const float d = glm::distance(origin, target->position());
         attackMoveSpeed = aimSpeed(*target, origin);
-        const Vec3 at(x0 + h.s * d * attackAngle, p0.y, target->position().z);
+        const Vec3 at(x0 + slant(side) * d * attackAngle, p0.y, target->position().z);
         if (target->compareTag("door")) StartCoroutine(DoorAttackForward(side, at, target));
         else StartCoroutine(finalAttackForward(side, at, target));
     } else {
         target = nullptr;
         attackMoveSpeed = 1.0f;
-        const Vec3 at(x0 + h.s * targetLenght * attackAngle, p0.y, p0.z + targetLenght);
+        const Vec3 at(x0 + slant(side) * targetLenght * attackAngle, p0.y, p0.z + targetLenght);
         StartCoroutine(NullAttackForward(side, at));
     }
-    GameEvents::record("throw", {{"hook", h.name},
+    GameEvents::record("throw", {{"hook", nameOf(side)},
                                  {"tag", target ? nlohmann::json(target->tag()) : nlohmann::json()},
                                  {"target", target ? nlohmann::json(target->path()) : nlohmann::json()}});
 }
 
-void TwoHookPlayer::ropeLoosen(Side side) { thrower::ropeLoosen((side == Side::R ? ropeR : ropeL).get()); }
+void TwoHookPlayer::ropeLoosen(Side side) { thrower::ropeLoosen(hook(side).rope.get()); }
 
-void TwoHookPlayer::ropeSquezze(Side side) { thrower::ropeSquezze((side == Side::R ? ropeR : ropeL).get()); }
+void TwoHookPlayer::ropeSquezze(Side side) { thrower::ropeSquezze(hook(side).rope.get()); }
 
 void TwoHookPlayer::destroyChildren(GameObject* parent) { thrower::destroyChildren(scene(), parent); }
 
@@ -356,7 +344,7 @@ void TwoHookPlayer::dumpClear() { destroyChildren(dump.get()); }
 
 // ---------------------------------------------------------------- flights
 
-float& TwoHookPlayer::flightTimer(Hook& h, Flight f) {
+float& TwoHookPlayer::flightTimer(thrower::HookState& h, Flight f) {
     switch (f) {
         case Flight::NullForward: return h.nullAttackTime;
         case Flight::DoorForward: return h.doorAttackTime;
@@ -369,7 +357,7 @@ float& TwoHookPlayer::flightTimer(Hook& h, Flight f) {
 }
 
 void TwoHookPlayer::flightStep(Side side, Flight f, Vec3 target) {
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     const float fs = engine::Time::fixedDeltaTime();
     float& t = flightTimer(h, f);
     // Both factors are read at every step: a throw of the other hook or a gate changes the pace at once.
@@ -387,7 +375,7 @@ void TwoHookPlayer::flightStep(Side side, Flight f, Vec3 target) {
 }
 
 void TwoHookPlayer::arrive(Side side, Flight f, Vec3 target) {
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     flightTimer(h, f) = 0.0f;
     if (h.ropeHook) h.ropeHook->setPosition(target);
     if (side == Side::R) snapSegments(true);
@@ -401,7 +389,7 @@ void TwoHookPlayer::snapSegments(bool outward) {
 }
 
 void TwoHookPlayer::restHook(Side side) {
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     GameObject* head = h.ropeHook.get();
     if (!head) return;
     if (h.startPointHook) head->setPosition(h.startPointHook->position());
@@ -411,7 +399,7 @@ void TwoHookPlayer::restHook(Side side) {
 }
 
 void TwoHookPlayer::lookHook(Side side) {
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     GameObject* head = h.ropeHook.get();
     if (!head || !h.startPointHook) return;
     const Vec3 along = head->position() - h.startPointHook->position();
@@ -420,7 +408,7 @@ void TwoHookPlayer::lookHook(Side side) {
 }
 
 void TwoHookPlayer::halfLookHook(Side side) {
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     GameObject* head = h.ropeHook.get();
     if (!head || !h.startPointHook) return;
     const Quat look = engine::lookRotation(head->position() - h.startPointHook->position(), engine::kUp);
@@ -435,7 +423,7 @@ engine::Routine TwoHookPlayer::NullAttackForward(Side side, Vec3 target) {
         flightStep(side, Flight::NullForward, target);
     }
     arrive(side, Flight::NullForward, target);
-    if (Hook h = hook(side); h.arm) h.arm->SetTrigger("back");
+    if (thrower::HookState& h = hook(side); h.arm) h.arm->SetTrigger("back");
     StartCoroutine(NullAttackBack(side));
 }
 
@@ -450,7 +438,7 @@ engine::Routine TwoHookPlayer::DoorAttackForward(Side side, Vec3 target, Ref<Gam
     // A gate without a Door on or above its collider keeps its number.
     if (door)
         if (Door* d = door->getComponentInParent<Door>()) d->PopDoor();
-    if (Hook h = hook(side); h.arm) h.arm->SetTrigger("back");
+    if (thrower::HookState& h = hook(side); h.arm) h.arm->SetTrigger("back");
     softImpact();
     StartCoroutine(NullAttackBack(side));
 }
@@ -467,7 +455,7 @@ engine::Routine TwoHookPlayer::VoxelAttackForward(Side side, Vec3 target, Ref<Ga
     GameObject* block = voxel.get();
     if (block && hookableLayer.contains(block->layer())) hookStop(side, *block);
     else StartCoroutine(NullAttackBack(side));
-    if (Hook h = hook(side); h.arm) h.arm->SetTrigger("back");
+    if (thrower::HookState& h = hook(side); h.arm) h.arm->SetTrigger("back");
     softImpact();
 }
 
@@ -481,7 +469,7 @@ engine::Routine TwoHookPlayer::finalAttackForward(Side side, Vec3 target, Ref<Ga
     // A cube that the other hook has burst already ignores the hit.
     if (finalCube)
         if (auto* c = finalCube->getComponent<::finalCube>()) c->PopText(attackPower);
-    if (Hook h = hook(side); h.arm) h.arm->SetTrigger("back");
+    if (thrower::HookState& h = hook(side); h.arm) h.arm->SetTrigger("back");
     StartCoroutine(NullAttackBack(side));
     softImpact();
 }
@@ -489,7 +477,7 @@ engine::Routine TwoHookPlayer::finalAttackForward(Side side, Vec3 target, Ref<Ga
 engine::Routine TwoHookPlayer::NullAttackBack(Side side) {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        Hook h = hook(side);
+        thrower::HookState& h = hook(side);
         if (h.nullAttackBackTime > kFlightLimit) break;
         // The rest point moves with the runner: aim at where it is now.
         flightStep(side, Flight::NullBack, h.startPointHook ? h.startPointHook->position() : Vec3(0.0f));
@@ -503,11 +491,11 @@ engine::Routine TwoHookPlayer::NullAttackBack(Side side) {
 engine::Routine TwoHookPlayer::VoxelAttackBack(Side side) {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        Hook h = hook(side);
+        thrower::HookState& h = hook(side);
         if (h.voxelAttackBackTime > kLoadedBackLimit) break;
         flightStep(side, Flight::VoxelBack, h.startPointHook ? h.startPointHook->position() : Vec3(0.0f));
     }
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     h.ConntectNumber = 0;
     h.voxelAttackBackTime = 0.0f;
     lookHook(side);
@@ -521,7 +509,7 @@ engine::Routine TwoHookPlayer::VoxelAttackBack(Side side) {
 // ---------------------------------------------------------------- the grab
 
 void TwoHookPlayer::hookStop(Side side, GameObject& hookableObj) {
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     h.activeHookableParent = hookableObj.parent();
     h.selectHookableList = ObjectList{};
     GameObject* first = createSelectedVoxel(side, hookableObj);
@@ -529,7 +517,7 @@ void TwoHookPlayer::hookStop(Side side, GameObject& hookableObj) {
     h.ConntectNumber = 1;
     if (first) selectHookableObjectTest(side, *first);
     h.awaitingHang = true;
-    GameEvents::record("grab", {{"hook", h.name},
+    GameEvents::record("grab", {{"hook", nameOf(side)},
                                 {"blocks", h.selectHookableList.size()},
                                 {"color", first ? nlohmann::json(first->name()) : nlohmann::json()}});
     StartCoroutine(popUpSelectCube(side));
@@ -542,16 +530,16 @@ GameObject* TwoHookPlayer::createSelectedVoxel(Side side, GameObject& hitObj) {
         engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': selectVoxelTemplate is not set; no grab");
         return nullptr;
     }
-    GameObject* parent = (side == Side::R ? activeHookableParentR : activeHookableParentL).get();
+    GameObject* parent = hook(side).activeHookableParent.get();
     return thrower::selectCopy(scene(), *selectVoxelTemplate, hitObj, parent);
 }
 
 void TwoHookPlayer::selectHookableObjectTest(Side side, GameObject& hookableObj) {
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     const Vec3* probes = side == Side::R ? kRightProbes : kLeftProbes;
     // Same colour, and in neither hook's grab (own list first).
     auto takes = [&](const GameObject* o, const GameObject& v) {
-        return o && o->name() == v.name() && !inList(h.selectHookableList, o) && !inList(h.otherList, o);
+        return o && o->name() == v.name() && !inList(h.selectHookableList, o) && !inList(hook(other(side)).selectHookableList, o);
     };
     GameObject* v = &hookableObj;
     for (;;) {
@@ -610,7 +598,7 @@ engine::Routine TwoHookPlayer::popUpSelectCube(Side side) {
 // ---------------------------------------------------------------- the haul
 
 void TwoHookPlayer::endList(Side side) {
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     // Only the last pop of this hook's own grab hangs a cluster. A hand-back from anywhere else (the
     // single thrower's grab still popping when the pickup switched to two hooks) would start a second
     // back flight on a head that may be out, and a second throw loop for this hook at its end.
@@ -621,7 +609,7 @@ void TwoHookPlayer::endList(Side side) {
 }
 
 void TwoHookPlayer::complateArray(Side side) {
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     if (h.selectHookableList.empty()) return;
     for (const auto& c : h.selectHookableList)
         if (c)
@@ -635,14 +623,14 @@ void TwoHookPlayer::complateArray(Side side) {
 }
 
 float TwoHookPlayer::voxelMachineSpeed(Side side) const {
-    const auto n = static_cast<float>(listOf(side).size());
+    const auto n = static_cast<float>(hook(side).selectHookableList.size());
     return ((targetLenght + n + attackSpeed) * 10.0f + 855.0f) / 63.0f;
 }
 
 engine::Routine TwoHookPlayer::voxelInMachine(Side side) {
     for (;;) {
         co_await engine::WaitForFixedUpdate{};
-        Hook h = hook(side);
+        thrower::HookState& h = hook(side);
         if (h.machineIndex >= static_cast<int32_t>(h.selectHookableList.size())) break;
         GameObject* holder = h.hookEnd.get();
         if (!holder) break;
@@ -654,7 +642,7 @@ engine::Routine TwoHookPlayer::voxelInMachine(Side side) {
         thrower::handOver(*bones, line, h.machineList, h.machineIndex,
                           [this](engine::MaterialPtr mat, Vec3 pos, Quat rot) { goMachine(std::move(mat), pos, rot); });
     }
-    Hook h = hook(side);
+    thrower::HookState& h = hook(side);
     h.selectHookableList.clear();
     if (GameObject* holder = h.hookEnd.get()) {
         auto* bones = holder->getComponent<engine::SoftBones>();
@@ -843,25 +831,25 @@ void TwoHookPlayer::HookEvo(int32_t index) {
     for (const auto& c : models->children()) c->SetActive(false);
     // Both heads go home, a head out on a throw included; its flight goes on from there. They keep
     // their world pose (and with it their size under a scaled holder); the home place is set below.
-    if (ropeHookR) ropeHookR->setParent(holder, true);
-    if (ropeHookL) ropeHookL->setParent(holder, true);
+    if (right.ropeHook) right.ropeHook->setParent(holder, true);
+    if (left.ropeHook) left.ropeHook->setParent(holder, true);
     const size_t heads = std::min<size_t>(holder->childCount(), 2);
     for (size_t i = 0; i < heads; ++i) {
         GameObject* head = holder->child(i);
         for (size_t look = 0; look < std::min(head->childCount(), kStages); ++look) head->child(look)->SetActive(false);
     }
-    if (ropeHookR) {
-        ropeHookR->setLocalPosition(kHomeR);
-        ropeHookR->setLocalRotation(engine::identityRotation());
+    if (right.ropeHook) {
+        right.ropeHook->setLocalPosition(kHomeR);
+        right.ropeHook->setLocalRotation(engine::identityRotation());
     }
-    if (ropeHookL) {
-        ropeHookL->setLocalPosition(kHomeL);
-        ropeHookL->setLocalRotation(engine::identityRotation());
+    if (left.ropeHook) {
+        left.ropeHook->setLocalPosition(kHomeL);
+        left.ropeHook->setLocalRotation(engine::identityRotation());
     }
     GameObject* model = models->child(k);
     if (model->childCount() > kLeftArmChild) {
-        armR = model->child(kRightArmChild)->getComponent<engine::Animator>();
-        armL = model->child(kLeftArmChild)->getComponent<engine::Animator>();
+        right.arm = model->child(kRightArmChild)->getComponent<engine::Animator>();
+        left.arm = model->child(kLeftArmChild)->getComponent<engine::Animator>();
     }
     for (size_t i = 0; i < heads; ++i) {
         GameObject* head = holder->child(i);

@@ -19,9 +19,9 @@
 // NullAttackForwardL, selectHookableObjectTestR / ..L, voxelInMachineR / ..L, and so on) are one
 // operation that takes the Side; the public twins and the loop starts keep their own names.
 //
-// Field names follow one rule with seven exceptions: every left-hook twin ends in L, every
-// right-hook twin in R except nullAttackBackTime, doorAttackTime, selectFirstObject,
-// ConntectNumber, hit, machineIndex and machineList, which carry no suffix.
+// Each hook's fields live in its own thrower::HookState (`right`, `left`). Their level-file names
+// follow one rule with two exceptions: every left-hook field ends in L, every right-hook field in R
+// except ConntectNumber and machineIndex, which carry no suffix.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -38,10 +38,11 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Material.h"
 #include "engine/rig/Rope.h"
+#include "game/hook/HookState.h"
 
 class TwoHookPlayer : public engine::Component {
 public:
-    using ObjectList = std::vector<engine::Ref<engine::GameObject>>;
+    using ObjectList = thrower::ObjectList;
     enum class Side { R, L };
 
     static TwoHookPlayer* GetInstance() { return instance; }
@@ -50,15 +51,14 @@ public:
     static std::vector<std::pair<std::string, std::string>> validate(const TwoHookPlayer& p);
 
     // ---- level data
-    engine::Ref<engine::Animator> armR;  // current stage's arms: "attack" at each throw, "back" at each arrival
-    engine::Ref<engine::Animator> armL;
+    // The two hooks: arm, head, rest point, cluster holder and rope of each, and the state of its
+    // throw, grab and haul. Levels name the right hook's fields "armR", "ropeHookR",
+    // "startPointHookR", "hookEndR", "ropeR", "selectHookableListR", "ConntectNumber",
+    // "circleControlR", "machineIndex", and the left hook's the same with L ("ConntectNumberL",
+    // "machineIndexL").
+    thrower::HookState right;
+    thrower::HookState left;
     engine::Ref<engine::GameObject> hookRopeParent;  // rope segments (children, in order); right hook only
-    engine::Ref<engine::GameObject> ropeHookR;       // the hook heads that fly; at rest under activeHook
-    engine::Ref<engine::GameObject> ropeHookL;
-    engine::Ref<engine::GameObject> startPointHookR;  // rest points the back flights aim at; move with the thrower
-    engine::Ref<engine::GameObject> startPointHookL;
-    engine::Ref<engine::GameObject> hookEndR;  // holders of a grabbed cluster (soft-body bones, hookEndPos)
-    engine::Ref<engine::GameObject> hookEndL;
     engine::Ref<engine::GameObject> TinySparklePartical;  // template: sparkle at every popped block
     engine::LayerMask hookableLayer;        // both throw rays and the grab's probes
     engine::LayerMask hookableParentLayer;  // mode ray: the objects that stand for whole block structures
@@ -66,8 +66,6 @@ public:
     engine::Ref<engine::Collider> HookEntry2;
     engine::Ref<engine::GameObject> voxelTemplate;        // template: a block laid on the belt
     engine::Ref<engine::GameObject> selectVoxelTemplate;  // template: the copy that replaces a grabbed block
-    engine::Ref<engine::Rope> ropeR;  // the physics ropes between hands and heads
-    engine::Ref<engine::Rope> ropeL;
     engine::Ref<engine::GameObject> smokeExplosion;  // templates of effects
     engine::Ref<engine::GameObject> DoorSplash;
     engine::Ref<engine::GameObject> doorParticleGreen;
@@ -88,16 +86,6 @@ public:
     engine::Ref<engine::GameObject> dustParticle;
     float attackAngle = 0.2f;  // sideways slope of the throw rays (x per unit of z)
     int32_t backLevelCount = 60;  // throw-back blocks, both hooks together, per +1 power: one more than this
-
-    // ---- runtime state that levels leave at their defaults
-    ObjectList selectHookableListR;  // the right grab's copies, in fill order
-    int32_t ConntectNumber = 0;      // the right fill's count: 1 before the first block, +1 per block taken
-    bool circleControlR = true;      // the right fill's flag: no ray of the current call has taken a block
-    int32_t machineIndex = 0;        // right copies handed over in the current haul
-    ObjectList selectHookableListL;
-    int32_t ConntectNumberL = 0;
-    bool circleControlL = true;
-    int32_t machineIndexL = 0;
 
     void Awake() override;
     void Update() override;
@@ -142,35 +130,11 @@ private:
     enum class Flight { NullForward, DoorForward, VoxelForward, FinalForward, NullBack, VoxelBack };
 
     // One hook's share of the fields: the named twins of `side`, and the other hook's list.
-    struct Hook {
-        Side side;
-        float s;  // +1 right, -1 left: the side of the slant
-        engine::Ref<engine::Animator>& arm;
-        engine::Ref<engine::GameObject>& ropeHook;
-        engine::Ref<engine::GameObject>& startPointHook;
-        engine::Ref<engine::GameObject>& hookEnd;
-        engine::Ref<engine::Rope>& rope;
-        engine::RaycastHit& attackHit;
-        float& nullAttackTime;
-        float& nullAttackBackTime;
-        float& doorAttackTime;
-        float& voxelAttackTime;
-        float& voxelAttackBackTime;
-        float& finalAttackTime;
-        ObjectList& selectHookableList;
-        engine::Ref<engine::GameObject>& selectFirstObject;
-        engine::Ref<engine::GameObject>& activeHookableParent;
-        int32_t& ConntectNumber;
-        engine::RaycastHit& hit;
-        bool& circleControl;
-        int32_t& machineIndex;
-        ObjectList& machineList;
-        bool& awaitingHang;
-        const ObjectList& otherList;
-        const char* name;  // "R" or "L", for the event list
-    };
-    Hook hook(Side side);
-    const ObjectList& listOf(Side side) const { return side == Side::R ? selectHookableListR : selectHookableListL; }
+    thrower::HookState& hook(Side side) { return side == Side::R ? right : left; }
+    const thrower::HookState& hook(Side side) const { return side == Side::R ? right : left; }
+    static Side other(Side side) { return side == Side::R ? Side::L : Side::R; }
+    static float slant(Side side) { return side == Side::R ? 1.0f : -1.0f; }  // the side of the slant
+    static const char* nameOf(Side side) { return side == Side::R ? "R" : "L"; }  // for the event list
 
     // ---- throw cycle
     engine::Routine waitHook2();
@@ -193,7 +157,7 @@ private:
     void lookHook(Side side);
     void halfLookHook(Side side);
 
-    float& flightTimer(Hook& h, Flight f);
+    float& flightTimer(thrower::HookState& h, Flight f);
     // One moving step of a flight toward `target`: head, rope segments (right hook), look.
     void flightStep(Side side, Flight f, engine::Vec3 target);
     // A forward flight's arrival: timer back to 0, head on the target, segments on the outward look
@@ -251,33 +215,7 @@ private:
     engine::Vec3 midModePosition{0.0f};
     engine::Vec3 playModePosition{0.0f};
     engine::RaycastHit controlHit;
-    engine::RaycastHit attackHitR;
     float attackMoveSpeed = 1.0f;  // one factor for both hooks: the latest throw of either sets it
-    float nullAttackTimeR = 0.0f;
-    float nullAttackBackTime = 0.0f;
-    float doorAttackTime = 0.0f;
-    float voxelAttackTimeR = 0.0f;
-    float voxelAttackBackTimeR = 0.0f;
-    float finalAttackTimeR = 0.0f;
-    engine::Ref<engine::GameObject> selectFirstObject;
-    engine::Ref<engine::GameObject> activeHookableParentR;
-    engine::RaycastHit hit;
-    ObjectList machineList;
     int32_t backCounter = 0;  // throw-back blocks since the last power bonus, both hooks together
     float time = 0.0f;        // timer of the finish pose
-    engine::RaycastHit attackHitL;
-    float nullAttackTimeL = 0.0f;
-    float nullAttackBackTimeL = 0.0f;
-    float doorAttackTimeL = 0.0f;
-    float voxelAttackTimeL = 0.0f;
-    float voxelAttackBackTimeL = 0.0f;
-    float finalAttackTimeL = 0.0f;
-    engine::Ref<engine::GameObject> selectFirstObjectL;
-    engine::Ref<engine::GameObject> activeHookableParentL;
-    engine::RaycastHit hitL;
-    ObjectList machineListL;
-    // A grab of that hook has begun popping and not yet been hung: only then does a hand-back from the
-    // last pop (endListR / endListL) start a hang, a loaded back flight and a haul.
-    bool awaitingHangR = false;
-    bool awaitingHangL = false;
 };

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
 #include <vector>
 
 #include "CoreFixture.h"
@@ -26,6 +29,16 @@ struct Linker : Component {
     void OnDestroy() override { ++destroys; }
 };
 
+// Fields grouped in a member struct, one group per side, registered under names of their own.
+struct Pair : Component {
+    struct Side {
+        Ref<GameObject> target;
+        int32_t value = 0;
+    };
+    Side right, left;
+    Side& sideOf(bool r) { return r ? right : left; }
+};
+
 class SceneObjects : public CoreFixture {
 protected:
     static void SetUpTestSuite() {
@@ -35,6 +48,26 @@ protected:
             .field("peer", &Linker::peer)
             .field("list", &Linker::list)
             .field("value", &Linker::value);
+        ComponentRegistry::global()
+            .add<Pair>("SceneTestPair")
+            .field("targetR", &Pair::right, &Pair::Side::target)
+            .field("valueR", &Pair::right, &Pair::Side::value)
+            .fieldAt("targetL", [](Pair& p) -> Ref<GameObject>& { return p.sideOf(false).target; })
+            .fieldAt("valueL", [](Pair& p) -> int32_t& { return p.sideOf(false).value; });
+    }
+};
+
+// Resolves nothing: the fields read here are plain numbers.
+struct NumbersOnly : FieldReader {
+    std::vector<nlohmann::json> failures;
+    void fail(const std::string&, const nlohmann::json& found) override { failures.push_back(found); }
+    GameObject* resolveObject(const nlohmann::json&) override { return nullptr; }
+    Component* resolveComponent(const nlohmann::json&, const std::string&,
+                                const std::function<bool(const Component*)>&) override {
+        return nullptr;
+    }
+    std::shared_ptr<void> resolveAsset(std::type_index, const std::string&, const nlohmann::json&) override {
+        return nullptr;
     }
 };
 
@@ -206,6 +239,37 @@ TEST_F(SceneObjects, CloneCopiesRegisteredFieldsAndRemapsInnerReferences) {
     EXPECT_EQ(cl->list[1].get(), outside);
     EXPECT_EQ(cl->awakes, 1);
     expectNear(clone->position(), {0, 0, 10});
+}
+
+TEST_F(SceneObjects, FieldsInsideAMemberReadWriteCloneAndRemapUnderTheirOwnNames) {
+    const ComponentType* type = ComponentRegistry::global().typeOf<Pair>();
+    ASSERT_NE(type, nullptr);
+    auto tmpl = std::make_unique<GameObject>("pair");
+    auto* outside = scene().createObject("outside");
+    auto* p = tmpl->addComponent<Pair>();
+    NumbersOnly reader;
+    type->field("valueR")->read(*p, 3, reader);
+    type->field("valueL")->read(*p, -4, reader);
+    EXPECT_TRUE(reader.failures.empty());
+    EXPECT_EQ(p->right.value, 3);
+    EXPECT_EQ(p->left.value, -4);
+    type->field("valueL")->read(*p, "four", reader);
+    EXPECT_EQ(reader.failures.size(), 1u) << "a wrong kind is reported through the group as well";
+    EXPECT_EQ(p->left.value, -4);
+    p->right.target = tmpl.get();  // inside the template: remapped onto the clone
+    p->left.target = outside;      // outside: kept
+    const nlohmann::json snap = type->snapshot(*p);
+    EXPECT_EQ(snap["valueR"], 3);
+    EXPECT_EQ(snap["valueL"], -4);
+    scene().addTemplate("pair", std::move(tmpl));
+
+    GameObject* clone = scene().instantiate(*scene().findTemplate("pair"), nullptr);
+    auto* c = clone->getComponent<Pair>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->right.value, 3);
+    EXPECT_EQ(c->left.value, -4);
+    EXPECT_EQ(c->right.target.get(), clone);
+    EXPECT_EQ(c->left.target.get(), outside);
 }
 
 TEST_F(SceneObjects, RemovingOneComponentLeavesTheRest) {

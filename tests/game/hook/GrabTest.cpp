@@ -77,14 +77,14 @@ TEST_P(GrabTest, TakesExactlyTheConnectedSameColouredBlocksUpToThePower) {
 
     for (size_t i = 0; i < blocks.size(); ++i)
         EXPECT_EQ(blocks[i]->layer() == 0, c.taken.count(i) == 1) << "block " << i;
-    EXPECT_EQ(player->selectHookableList.size(), c.taken.size());
-    EXPECT_EQ(player->ConntectNumber, c.connectNumber);
+    EXPECT_EQ(player->hook.selectHookableList.size(), c.taken.size());
+    EXPECT_EQ(player->hook.ConntectNumber, c.connectNumber);
     ASSERT_EQ(eventCount("grab"), 1);
     EXPECT_EQ(lastEvent("grab")->data["blocks"], c.taken.size());
 
     // Every copy stands where its block stood, carries its name, and comes after its parent copy.
     std::set<const engine::GameObject*> seen;
-    for (const auto& ref : player->selectHookableList) {
+    for (const auto& ref : player->hook.selectHookableList) {
         engine::GameObject* copy = ref.get();
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->name(), hookableObj::colorName(c.blocks[0].color));
@@ -112,7 +112,7 @@ TEST_F(PopTest, MediumImpactOnCopies0And8And16Of17) {
     engine::GameObject* s = structure({0.0f, 0.0f, 3.0f});
     auto blocks = layout(s, {0.0f, 0.0f, 3.0f}, std::vector<std::string>(17, "r"));
     player->hookStop(*blocks[0]);
-    ASSERT_EQ(player->selectHookableList.size(), 17u);
+    ASSERT_EQ(player->hook.selectHookableList.size(), 17u);
     std::vector<uint64_t> counts{haptics.playedCount(engine::HapticType::MediumImpact)};
     for (int step = 1; step <= 17; ++step) {
         frames(1);
@@ -130,9 +130,9 @@ TEST_F(PopTest, ACopyIsPinnedUntilItsPopEndsAndTheLastPopHangsTheGroup) {
     engine::GameObject* s = structure({0.0f, 0.0f, 3.0f});
     auto blocks = layout(s, {0.0f, 0.0f, 3.0f}, {"r", "r"});
     player->hookStop(*blocks[0]);
-    ASSERT_EQ(player->selectHookableList.size(), 2u);
-    engine::GameObject* first = player->selectHookableList[0].get();
-    engine::GameObject* second = player->selectHookableList[1].get();
+    ASSERT_EQ(player->hook.selectHookableList.size(), 2u);
+    engine::GameObject* first = player->hook.selectHookableList[0].get();
+    engine::GameObject* second = player->hook.selectHookableList[1].get();
     auto* firstPop = first->getComponent<popHookable>();
     auto* secondPop = second->getComponent<popHookable>();
 
@@ -165,7 +165,7 @@ TEST_F(PopTest, ALoneBlockIsAGroupOfOneThatStillEndsTheGrab) {
     engine::GameObject* s = structure({0.0f, 0.0f, 3.0f});
     auto blocks = layout(s, {0.0f, 0.0f, 3.0f}, {"r"});
     player->hookStop(*blocks[0]);
-    ASSERT_EQ(player->selectHookableList.size(), 1u);
+    ASSERT_EQ(player->hook.selectHookableList.size(), 1u);
     frames(10);
     EXPECT_EQ(inspect().selectFirstObject()->parent(), hookEnd);
     EXPECT_GT(inspect().voxelAttackBackTime(), 0.0f) << "the loaded retract is under way";

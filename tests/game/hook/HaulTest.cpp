@@ -41,7 +41,7 @@ TEST_F(HaulTest, ReelSpeedFollowsRangeCopiesAndRate) {
         SCOPED_TRACE(c.blocks);
         grabRow(c.blocks, c.power);
         EXPECT_FLOAT_EQ(player->voxelMachineSpeed(), c.speed);
-        player->selectHookableList.clear();
+        player->hook.selectHookableList.clear();
     }
 }
 
@@ -51,14 +51,14 @@ TEST_F(HaulTest, LoadedRetractTakes101MovingStepsAndEndsOnThe102nd) {
     untilHung();
     // The step that hung the group started the retract; its first moving step is the next one.
     ASSERT_EQ(inspect().voxelAttackBackTime(), 0.0f);
-    player->ConntectNumber = 7;  // a marker: the retract's end resets it
+    player->hook.ConntectNumber = 7;  // a marker: the retract's end resets it
     frames(101);
     EXPECT_GT(inspect().voxelAttackBackTime(), 1.0f);
     EXPECT_TRUE(follow->enabled());
-    EXPECT_EQ(player->ConntectNumber, 7);
+    EXPECT_EQ(player->hook.ConntectNumber, 7);
     frames(1);
     EXPECT_EQ(inspect().voxelAttackBackTime(), 0.0f);
-    EXPECT_EQ(player->ConntectNumber, 0);
+    EXPECT_EQ(player->hook.ConntectNumber, 0);
     EXPECT_FALSE(follow->enabled()) << "the holder stops following the tip while it is reeled in";
     EXPECT_EQ(stages0.head->parent(), stages0.stage);
     EXPECT_EQ(stages0.head->position(), startPoint->position());
@@ -66,7 +66,7 @@ TEST_F(HaulTest, LoadedRetractTakes101MovingStepsAndEndsOnThe102nd) {
 
 TEST_F(HaulTest, ColliderListIsRoadHookEntriesThenTheBlocksLeft) {
     auto blocks = grabRow(15, 4);  // takes 3, leaves 12
-    ASSERT_EQ(player->selectHookableList.size(), 3u);
+    ASSERT_EQ(player->hook.selectHookableList.size(), 3u);
     untilHung();
     const auto& list = bones->colliders();
     ASSERT_EQ(list.size(), 15u);
@@ -92,7 +92,7 @@ TEST_F(HaulTest, EveryCopyIsHandedOverOnceAndTheHaulClearsUp) {
     play();
     scene().createObject("Trail", lineParent);
     grabRow(12, 10);
-    ASSERT_EQ(player->selectHookableList.size(), 9u);
+    ASSERT_EQ(player->hook.selectHookableList.size(), 9u);
     untilHung();
     frames(102);  // the loaded retract
     ASSERT_FALSE(follow->enabled());
@@ -106,14 +106,14 @@ TEST_F(HaulTest, EveryCopyIsHandedOverOnceAndTheHaulClearsUp) {
     while (!follow->enabled() && ticks < 200) {
         frames(1);
         ++ticks;
-        if (player->machineIndex > handed) lastHandOverTick = ticks;
-        handed = std::max(handed, player->machineIndex);
-        EXPECT_EQ(beltBlocks().size(), static_cast<size_t>(follow->enabled() ? 9 : player->machineIndex));
+        if (player->hook.machineIndex > handed) lastHandOverTick = ticks;
+        handed = std::max(handed, player->hook.machineIndex);
+        EXPECT_EQ(beltBlocks().size(), static_cast<size_t>(follow->enabled() ? 9 : player->hook.machineIndex));
         if (!follow->enabled()) {
             std::set<const engine::GameObject*> unique;
             for (const auto& r : inspect().machineList()) unique.insert(r.get());
             EXPECT_EQ(unique.size(), inspect().machineList().size());
-            EXPECT_EQ(static_cast<int32_t>(unique.size()), player->machineIndex);
+            EXPECT_EQ(static_cast<int32_t>(unique.size()), player->hook.machineIndex);
         }
     }
     ASSERT_TRUE(follow->enabled()) << "the haul ended";
@@ -121,8 +121,8 @@ TEST_F(HaulTest, EveryCopyIsHandedOverOnceAndTheHaulClearsUp) {
     EXPECT_EQ(ticks, lastHandOverTick + 1) << "the haul ends on the tick after the last hand-over";
     EXPECT_EQ(beltBlocks().size(), 9u);
 
-    EXPECT_TRUE(player->selectHookableList.empty());
-    EXPECT_EQ(player->machineIndex, 0);
+    EXPECT_TRUE(player->hook.selectHookableList.empty());
+    EXPECT_EQ(player->hook.machineIndex, 0);
     EXPECT_FALSE(bones->enabled());
     frames(1);
     EXPECT_EQ(hookEnd->childCount(), 0u) << "the copies are gone";

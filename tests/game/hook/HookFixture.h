@@ -43,19 +43,19 @@ struct PlayerInspector {
     void AttackStart() { p.AttackStart(); }
     void dumpClear() { p.dumpClear(); }
     float attackMoveSpeed() const { return p.attackMoveSpeed; }
-    float nullAttackTime() const { return p.nullAttackTime; }
-    float nullAttackBackTime() const { return p.nullAttackBackTime; }
-    float voxelAttackTime() const { return p.voxelAttackTime; }
-    float voxelAttackBackTime() const { return p.voxelAttackBackTime; }
+    float nullAttackTime() const { return p.hook.nullAttackTime; }
+    float nullAttackBackTime() const { return p.hook.nullAttackBackTime; }
+    float voxelAttackTime() const { return p.hook.voxelAttackTime; }
+    float voxelAttackBackTime() const { return p.hook.voxelAttackBackTime; }
     engine::GameObject* hookParent() const { return p.hookParent.get(); }
     engine::GameObject* activeHook() const { return p.activeHook.get(); }
     engine::GameObject* dump() const { return p.dump.get(); }
     engine::GameObject* Machine() const { return p.Machine.get(); }
     engine::GameObject* MachineParent() const { return p.MachineParent.get(); }
     engine::Collider* road() const { return p.road.get(); }
-    engine::GameObject* selectFirstObject() const { return p.selectFirstObject.get(); }
-    engine::GameObject* activeHookableParent() const { return p.activeHookableParent.get(); }
-    const std::vector<engine::Ref<engine::GameObject>>& machineList() const { return p.machineList; }
+    engine::GameObject* selectFirstObject() const { return p.hook.selectFirstObject.get(); }
+    engine::GameObject* activeHookableParent() const { return p.hook.activeHookableParent.get(); }
+    const std::vector<engine::Ref<engine::GameObject>>& machineList() const { return p.hook.machineList; }
     engine::Vec3 midModePosition() const { return p.midModePosition; }
     engine::Vec3 playModePosition() const { return p.playModePosition; }
     int32_t activeHookInt() const { return p.activeHookInt; }
@@ -199,12 +199,12 @@ protected:
         entry2 = s.createObject("HookEntry2", stages0.head)->addComponent<engine::SphereCollider>();
 
         player = thrower->addComponent<Player>();
-        player->arm = stages0.arm->getComponent<engine::Animator>();
+        player->hook.arm = stages0.arm->getComponent<engine::Animator>();
         player->hookRopeParent = stages0.segments;
-        player->ropeHook = stages0.head;
+        player->hook.ropeHook = stages0.head;
         player->ropeParent = ropeParent;
-        player->startPointHook = startPoint;
-        player->hookEnd = hookEnd;
+        player->hook.startPointHook = startPoint;
+        player->hook.hookEnd = hookEnd;
         player->TinySparklePartical = s.findTemplate("Sparkle");
         player->DoorSplash = s.findTemplate("Splash");
         player->hookableLayer = engine::LayerMask::of(kBlockLayer);
@@ -213,7 +213,7 @@ protected:
         player->HookEntry2 = entry2;
         player->voxelTemplate = s.findTemplate("BeltBlock");
         player->selectVoxelTemplate = s.findTemplate("SelectedCopy");
-        player->rope = rope;
+        player->hook.rope = rope;
         thrower->SetActive(true);
     }
 

@@ -195,14 +195,14 @@ protected:
         return n;
     }
     static bool reached(Moment m, const Player& p, engine::Scene& s) {
-        const size_t n = p.selectHookableList.size();
-        const bool hung = p.hookEnd && p.hookEnd->childCount() > 0;
+        const size_t n = p.hook.selectHookableList.size();
+        const bool hung = p.hook.hookEnd && p.hook.hookEnd->childCount() > 0;
         switch (m) {
             case Moment::BlocksInFlight: return n == 0 && !flying(s).empty();
             case Moment::Popping: return n > 0 && !hung;
-            case Moment::Hanging: return hung && p.machineIndex == 0;
+            case Moment::Hanging: return hung && p.hook.machineIndex == 0;
             case Moment::Reeling:
-                return hung && p.machineIndex > 0 && p.machineIndex < static_cast<int32_t>(n) && !flying(s).empty();
+                return hung && p.hook.machineIndex > 0 && p.hook.machineIndex < static_cast<int32_t>(n) && !flying(s).empty();
         }
         return false;
     }
@@ -224,7 +224,7 @@ TEST_P(PickupInLevel, NothingGrabbedIsLostAndNoCopyStaysBehind) {
     }
     ASSERT_TRUE(there) << "the first level's run reaches that moment";
     const size_t inFlight = flying(*s).size();
-    const size_t held = p->selectHookableList.size() - static_cast<size_t>(p->machineIndex);
+    const size_t held = p->hook.selectHookableList.size() - static_cast<size_t>(p->hook.machineIndex);
     const int landedBefore = static_cast<int>(
         std::count_if(GameEvents::events().begin(), GameEvents::events().end(), [](const auto& e) { return e.kind == "belt"; }));
 

@@ -106,10 +106,10 @@ TEST_F(StageTest, ASwitchHandsOverEveryStagePart) {
     ASSERT_EQ(inspect().activeHookInt(), 1);
     engine::GameObject* s1 = stageObject(1);
     EXPECT_EQ(inspect().activeHook(), s1);
-    EXPECT_EQ(player->arm.get(), s1->child(0)->getComponent<engine::Animator>());
+    EXPECT_EQ(player->hook.arm.get(), s1->child(0)->getComponent<engine::Animator>());
     EXPECT_EQ(player->hookRopeParent.get(), s1->child(1));
-    EXPECT_EQ(player->ropeHook.get(), s1->child(3));
-    EXPECT_EQ(player->rope.get(), ropeParent->child(1)->getComponent<engine::Rope>());
+    EXPECT_EQ(player->hook.ropeHook.get(), s1->child(3));
+    EXPECT_EQ(player->hook.rope.get(), ropeParent->child(1)->getComponent<engine::Rope>());
     EXPECT_FALSE(ropeParent->child(0)->activeSelf());
     EXPECT_TRUE(ropeParent->child(1)->activeSelf());
     EXPECT_FALSE(ropeParent->child(2)->activeSelf());
@@ -142,7 +142,7 @@ TEST_F(StageTest, ASwitchDuringAFlightGoesOnWithTheNewHead) {
     // The flight goes on with stage 1's head and ends with it resting on the rest point.
     frames(200);
     engine::GameObject* head = headOf(1);
-    EXPECT_EQ(player->ropeHook.get(), head);
+    EXPECT_EQ(player->hook.ropeHook.get(), head);
     EXPECT_EQ(head->parent(), stageObject(1));
     expectNear(head->position(), startPoint->position());
     EXPECT_EQ(flying->localPosition(), Vec3(0.0f, 0.2f, 0.25f)) << "the old head stays parked";
@@ -167,7 +167,7 @@ TEST_F(StageTest, AHeadParkedDuringAFlightUnderAScaledStageKeepsItsSize) {
     strengthTo(35.0f);  // to stage 2: head 1 is parked in stage 1
     EXPECT_EQ(head1->parent(), stageObject(1));
     strengthTo(25.0f);  // and stage 1 is back
-    EXPECT_EQ(player->ropeHook.get(), head1);
+    EXPECT_EQ(player->hook.ropeHook.get(), head1);
     expectNear(head1->lossyScale(), size);
     EXPECT_EQ(head1->localPosition(), Vec3(0.0f, 0.2f, 0.25f));
 }

@@ -59,8 +59,8 @@ protected:
         EXPECT_EQ(shownModels(), want);
         EXPECT_EQ(shownLooks(right), want);
         EXPECT_EQ(shownLooks(left), want);
-        EXPECT_EQ(player2->armR.get(), arms[k].right);
-        EXPECT_EQ(player2->armL.get(), arms[k].left);
+        EXPECT_EQ(player2->right.arm.get(), arms[k].right);
+        EXPECT_EQ(player2->left.arm.get(), arms[k].left);
         EXPECT_EQ(right.head->parent(), holder);
         EXPECT_EQ(left.head->parent(), holder);
         EXPECT_EQ(right.head->localPosition(), kHomeR);

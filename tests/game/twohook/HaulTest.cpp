@@ -19,9 +19,9 @@ protected:
     }
     // Runs until both hooks' hauls are over (their lists emptied at the end of each).
     void untilHauled(int limit = 600) {
-        for (int i = 0; i < limit && !(player2->selectHookableListR.empty() && player2->selectHookableListL.empty()); ++i)
+        for (int i = 0; i < limit && !(player2->right.selectHookableList.empty() && player2->left.selectHookableList.empty()); ++i)
             frames(1);
-        ASSERT_TRUE(player2->selectHookableListR.empty() && player2->selectHookableListL.empty());
+        ASSERT_TRUE(player2->right.selectHookableList.empty() && player2->left.selectHookableList.empty());
     }
     // Throw-back level: blocks fly to a back point behind the runner.
     engine::GameObject* throwBack(int32_t every) {
@@ -41,8 +41,8 @@ TEST_F(HaulTest, EachHaulsSpeedFollowsItsOwnGrab) {
     auto l = row({0.0f, 0.0f, 6.0f}, 1, 'b');
     inspect2().hookStop(Side::R, *r[0]);
     inspect2().hookStop(Side::L, *l[0]);
-    ASSERT_EQ(player2->selectHookableListR.size(), 9u);
-    ASSERT_EQ(player2->selectHookableListL.size(), 1u);
+    ASSERT_EQ(player2->right.selectHookableList.size(), 9u);
+    ASSERT_EQ(player2->left.selectHookableList.size(), 1u);
     EXPECT_FLOAT_EQ(player2->voxelMachineSpeed(Side::R), 1005.0f / 63.0f);
     EXPECT_FLOAT_EQ(player2->voxelMachineSpeed(Side::L), 925.0f / 63.0f);
     player2->targetLenght = 6.0f;  // a gate changes both at once
@@ -64,7 +64,7 @@ TEST_F(HaulTest, TheCollidersAreRoadHookEntriesThenTheBlocksLeftInTheStructure) 
     EXPECT_EQ(list[2].get(), entry2);
     for (size_t j = 0; j < 12; ++j) EXPECT_EQ(list[3 + j].get(), s->child(j)->getComponent<engine::Collider>()) << j;
     EXPECT_EQ(left.bones->chains().at(0).root.get(), inspect2().selectFirstObject(Side::L));
-    for (const auto& c : player2->selectHookableListL)
+    for (const auto& c : player2->left.selectHookableList)
         EXPECT_FALSE(c->getComponent<engine::BoxCollider>()->isTrigger()) << "the hanging copies collide";
     EXPECT_TRUE(right.bones->colliders().empty());
 }
@@ -85,14 +85,14 @@ TEST_F(HaulTest, AOneCopyHaulEndsTheStepAfterItsHandOverAndTheNextWaitBegins) {
     ASSERT_EQ(events("throw", "L").back()->data["tag"], "hookable");
     untilHung(Side::L);
     EXPECT_TRUE(left.follow->enabled()) << "the holder follows the tip while the cluster hangs";
-    for (int i = 0; i < 200 && player2->machineIndexL == 0; ++i) frames(1);
-    ASSERT_EQ(player2->machineIndexL, 1);
+    for (int i = 0; i < 200 && player2->left.machineIndex == 0; ++i) frames(1);
+    ASSERT_EQ(player2->left.machineIndex, 1);
     EXPECT_FALSE(left.follow->enabled()) << "the holder is reeled in on its own";
-    EXPECT_FALSE(player2->selectHookableListL.empty());
+    EXPECT_FALSE(player2->left.selectHookableList.empty());
     const uint64_t handOver = runtime.time().frameCount;
     frames(1);
-    EXPECT_EQ(player2->machineIndexL, 0);
-    EXPECT_TRUE(player2->selectHookableListL.empty());
+    EXPECT_EQ(player2->left.machineIndex, 0);
+    EXPECT_TRUE(player2->left.selectHookableList.empty());
     EXPECT_FALSE(left.bones->enabled());
     EXPECT_TRUE(left.follow->enabled());
     EXPECT_EQ(left.hookEnd->childCount(), 0u) << "the tree of copies is gone";
@@ -124,8 +124,8 @@ TEST_F(HaulTest, ThrowBackBlocksOfBothHooksCountTowardOnePowerBonus) {
         player2->attackPower = 100;
         inspect2().hookStop(Side::R, *r[0]);
         inspect2().hookStop(Side::L, *l[0]);
-        ASSERT_EQ(player2->selectHookableListR.size(), static_cast<size_t>(c.right));
-        ASSERT_EQ(player2->selectHookableListL.size(), static_cast<size_t>(c.left));
+        ASSERT_EQ(player2->right.selectHookableList.size(), static_cast<size_t>(c.right));
+        ASSERT_EQ(player2->left.selectHookableList.size(), static_cast<size_t>(c.left));
         untilHauled();
         // The counter carries over from case to case: 0 after the first, 20 after the second.
         EXPECT_EQ(player2->attackPower, 100 + c.bonus);

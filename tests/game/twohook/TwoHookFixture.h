@@ -23,11 +23,11 @@ struct TwoHookPlayerInspector {
     void AttackStart(Side s) { p.AttackStart(s); }
     void hookStop(Side s, engine::GameObject& block) { p.hookStop(s, block); }
     float attackMoveSpeed() const { return p.attackMoveSpeed; }
-    float nullAttackTime(Side s) const { return s == Side::R ? p.nullAttackTimeR : p.nullAttackTimeL; }
-    float nullAttackBackTime(Side s) const { return s == Side::R ? p.nullAttackBackTime : p.nullAttackBackTimeL; }
-    float voxelAttackTime(Side s) const { return s == Side::R ? p.voxelAttackTimeR : p.voxelAttackTimeL; }
-    float voxelAttackBackTime(Side s) const { return s == Side::R ? p.voxelAttackBackTimeR : p.voxelAttackBackTimeL; }
-    float doorAttackTime(Side s) const { return s == Side::R ? p.doorAttackTime : p.doorAttackTimeL; }
+    float nullAttackTime(Side s) const { return s == Side::R ? p.right.nullAttackTime : p.left.nullAttackTime; }
+    float nullAttackBackTime(Side s) const { return s == Side::R ? p.right.nullAttackBackTime : p.left.nullAttackBackTime; }
+    float voxelAttackTime(Side s) const { return s == Side::R ? p.right.voxelAttackTime : p.left.voxelAttackTime; }
+    float voxelAttackBackTime(Side s) const { return s == Side::R ? p.right.voxelAttackBackTime : p.left.voxelAttackBackTime; }
+    float doorAttackTime(Side s) const { return s == Side::R ? p.right.doorAttackTime : p.left.doorAttackTime; }
     int32_t activeHookInt() const { return p.activeHookInt; }
     int32_t backCounter() const { return p.backCounter; }
     engine::GameObject* hookParent() const { return p.hookParent.get(); }
@@ -37,13 +37,13 @@ struct TwoHookPlayerInspector {
     engine::GameObject* lineParent() const { return p.lineParent.get(); }
     engine::Collider* road() const { return p.road.get(); }
     engine::GameObject* selectFirstObject(Side s) const {
-        return (s == Side::R ? p.selectFirstObject : p.selectFirstObjectL).get();
+        return (s == Side::R ? p.right.selectFirstObject : p.left.selectFirstObject).get();
     }
     engine::GameObject* activeHookableParent(Side s) const {
-        return (s == Side::R ? p.activeHookableParentR : p.activeHookableParentL).get();
+        return (s == Side::R ? p.right.activeHookableParent : p.left.activeHookableParent).get();
     }
-    const TwoHookPlayer::ObjectList& list(Side s) const { return s == Side::R ? p.selectHookableListR : p.selectHookableListL; }
-    int32_t connectNumber(Side s) const { return s == Side::R ? p.ConntectNumber : p.ConntectNumberL; }
+    const TwoHookPlayer::ObjectList& list(Side s) const { return s == Side::R ? p.right.selectHookableList : p.left.selectHookableList; }
+    int32_t connectNumber(Side s) const { return s == Side::R ? p.right.ConntectNumber : p.left.ConntectNumber; }
 };
 
 namespace twohooktest {
@@ -134,15 +134,15 @@ protected:
         entry2 = left.head->addComponent<engine::SphereCollider>();
 
         player2 = two->addComponent<TwoHookPlayer>();
-        player2->armR = arms[0].right;
-        player2->armL = arms[0].left;
+        player2->right.arm = arms[0].right;
+        player2->left.arm = arms[0].left;
         player2->hookRopeParent = segments;
-        player2->ropeHookR = right.head;
-        player2->ropeHookL = left.head;
-        player2->startPointHookR = right.startPoint;
-        player2->startPointHookL = left.startPoint;
-        player2->hookEndR = right.hookEnd;
-        player2->hookEndL = left.hookEnd;
+        player2->right.ropeHook = right.head;
+        player2->left.ropeHook = left.head;
+        player2->right.startPointHook = right.startPoint;
+        player2->left.startPointHook = left.startPoint;
+        player2->right.hookEnd = right.hookEnd;
+        player2->left.hookEnd = left.hookEnd;
         player2->TinySparklePartical = s.findTemplate("Sparkle");
         player2->hookableLayer = engine::LayerMask::of(kBlockLayer);
         player2->hookableParentLayer = engine::LayerMask::of(kStructureLayer);
@@ -150,8 +150,8 @@ protected:
         player2->HookEntry2 = entry2;
         player2->voxelTemplate = s.findTemplate("BeltBlock");
         player2->selectVoxelTemplate = s.findTemplate("SelectedCopy");
-        player2->ropeR = right.rope;
-        player2->ropeL = left.rope;
+        player2->right.rope = right.rope;
+        player2->left.rope = left.rope;
         player2->smokeExplosion = s.findTemplate("Smoke");
         player2->DoorSplash = s.findTemplate("Splash");
         player2->doorParticleGreen = s.findTemplate("Green");
