@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/App.h"
+#include "engine/core/AssetKinds.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/AudioDevice.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/PreferenceStore.h"
-#include "engine/scene/AssetKinds.h"
 #include "engine/scene/BlockColours.h"
 #include "engine/scene/SceneLoader.h"
 #include "game/GameEvents.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/FieldCodec.h"
-#include "engine/scene/SceneReader.h"
+#include "engine/core/SceneReader.h"
 
 namespace engine {
 

@@ -6,13 +6,12 @@
 
 #include "engine/core/FieldCodec.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/LayerTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/rig/SoftBones.h"
-#include "engine/scene/LayerTable.h"
 
 namespace engine {
 
@@ -166,18 +165,6 @@ void registerPhysicsComponents() {
     BoxCollider::registerType();
     SphereCollider::registerType();
     Rigidbody::registerType();
-    SoftBones::setColliderShapeSource([](const Component& c) -> std::optional<SoftBoneCollider> {
-        const auto* col = dynamic_cast<const Collider*>(&c);
-        if (!col || !col->isActiveAndEnabled()) return std::nullopt;
-        const ColliderWorldShape w = col->worldShape();
-        SoftBoneCollider s;
-        s.shape = w.type == ShapeType::Box ? SoftBoneCollider::Shape::Box : SoftBoneCollider::Shape::Sphere;
-        s.center = w.center;
-        s.rotation = w.rotation;
-        s.halfExtents = w.halfExtents;
-        s.radius = w.radius;
-        return s;
-    });
 }
 
 }  // namespace engine

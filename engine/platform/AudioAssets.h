@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/SceneReader.h"
 #include "engine/platform/AudioClip.h"
-#include "engine/scene/SceneReader.h"
 
 namespace engine {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/AssetKinds.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AudioAssets.h"
 #include "engine/platform/AudioDevice.h"
-#include "engine/scene/AssetKinds.h"
 
 namespace engine {
 

@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
+#include "engine/core/AssetKinds.h"
 #include "engine/core/PrefixedFieldReader.h"
 #include "engine/render/AssetFields.h"
-#include "engine/scene/AssetKinds.h"
 
 namespace engine {
 namespace {

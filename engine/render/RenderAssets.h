@@ -24,10 +24,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/SceneReader.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
-#include "engine/scene/SceneReader.h"
 
 namespace engine {
 

@@ -4,9 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSource.h"
-#ifdef HOOKRUN_RENDER_ASSETS
 #include "engine/render/RenderAssets.h"
-#endif
 #include "engine/render/TextLabel.h"
 
 namespace engine {
@@ -16,9 +14,7 @@ void registerRenderComponents() {
     SkinnedMeshRenderer::registerType();
     Camera::registerType();
     TextLabel::registerType();
-#ifdef HOOKRUN_RENDER_ASSETS
     registerRenderAssetKinds();
-#endif
 }
 
 namespace {

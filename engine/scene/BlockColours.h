@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "engine/scene/SceneReader.h"
+#include "engine/core/SceneReader.h"
 
 namespace engine {
 

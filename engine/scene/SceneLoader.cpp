@@ -11,12 +11,12 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/AssetKinds.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/scene/AssetKinds.h"
+#include "engine/core/LayerTable.h"
+#include "engine/core/SceneReader.h"
 #include "engine/scene/AssetPath.h"
 #include "engine/scene/BlockColours.h"
-#include "engine/scene/LayerTable.h"
-#include "engine/scene/SceneReader.h"
 
 namespace engine {
 namespace {

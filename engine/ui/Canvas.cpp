@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/AssetKinds.h"
 #include "engine/core/GameObject.h"
-#include "engine/scene/AssetKinds.h"
 
 namespace engine::ui {
 

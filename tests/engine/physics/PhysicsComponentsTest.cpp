@@ -8,13 +8,14 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/LayerTable.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/rig/RigComponents.h"
 #include "engine/rig/SoftBones.h"
-#include "engine/scene/LayerTable.h"
 #include "tests/engine/core/CoreFixture.h"
 
 namespace {
@@ -47,7 +48,10 @@ struct TakeIn : engine::Component {
 
 class PhysicsComponents : public enginetest::CoreFixture {
 protected:
-    static void SetUpTestSuite() { engine::registerPhysicsComponents(); }
+    static void SetUpTestSuite() {
+        engine::registerPhysicsComponents();
+        engine::registerRigComponents();  // soft bones collide with these colliders
+    }
 
     GameObject* box(const std::string& name, Vec3 position, Vec3 size = Vec3(1.0f), bool trigger = false,
                     int32_t layer = 0) {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/scene/AssetKinds.h"
-#include "engine/scene/LayerTable.h"
+#include "engine/core/AssetKinds.h"
+#include "engine/core/LayerTable.h"
 #include "tests/engine/scene/TestTypes.h"
 #include "tests/support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "tests/engine/scene/TestTypes.h"
 
-#include "engine/scene/AssetKinds.h"
+#include "engine/core/AssetKinds.h"
 #include "engine/scene/BlockColours.h"
 
 namespace scenetest {

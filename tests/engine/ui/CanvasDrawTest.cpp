@@ -2,10 +2,10 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/AssetKinds.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/ScreenOverlay.h"
 #include "engine/render/Texture.h"
-#include "engine/scene/AssetKinds.h"
 #include "engine/ui/Canvas.h"
 #include "tests/engine/render/OffscreenGl.h"
 #include "tests/engine/ui/UiSceneFixture.h"

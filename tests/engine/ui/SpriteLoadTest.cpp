@@ -4,10 +4,10 @@
 
 #include <fstream>
 
+#include "engine/core/AssetKinds.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderAssets.h"
-#include "engine/scene/AssetKinds.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Widgets.h"

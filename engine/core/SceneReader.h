@@ -2,6 +2,8 @@
 // What the scene loader offers to field codecs and asset loaders beyond FieldReader: the asset folder,
 // file paths that stay inside it, and the scene's layer names. Codecs receive a FieldReader; while a
 // scene file loads it is a SceneReader (dynamic_cast to reach the extras).
+// The loader (engine/scene) implements it; the interface lives in core so that the modules whose
+// assets and fields scene files name (physics, render, ui, platform) need nothing of the loader.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "engine/scene/AssetKinds.h"
+#include "engine/core/AssetKinds.h"
 
 namespace engine {
 

@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/SceneReader.h"
 #include "engine/core/SceneSystem.h"
-#include "engine/scene/SceneReader.h"
 
 namespace engine {
 
