@@ -142,6 +142,14 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : std::string();
 }
 
+// The value of a pragma that answers with one row, as text.
+Attempt pragmaText(sqlite3* db, const char* sql, std::string& value) {
+    return eachRow(db, sql, "schema", [&](sqlite3_stmt* stmt) {
+        value = columnText(stmt, 0);
+        return Attempt{};
+    });
+}
+
 // The start-up check, before anything writes to the file. Its cost is bounded, whatever the file
 // holds (a full integrity check reads every page of every value):
 //  - reading the schema makes SQLite check the file header and parse the schema;
@@ -168,15 +176,9 @@ Attempt quickCheck(sqlite3* db, bool& hasTable) {
                                           " \"" + name + "\": " + columnText(stmt, 2) + ")"};
         });
     if (layout.outcome != Outcome::Ok) return layout;
-    int64_t pages = 0;
-    if (Attempt a = eachRow(db, "PRAGMA page_count", "schema",
-                            [&](sqlite3_stmt* stmt) {
-                                pages = sqlite3_column_int64(stmt, 0);
-                                return Attempt{};
-                            });
-        a.outcome != Outcome::Ok)
-        return a;
-    if (pages <= kPageCheckedPages) {
+    std::string pages;
+    if (Attempt a = pragmaText(db, "PRAGMA page_count", pages); a.outcome != Outcome::Ok) return a;
+    if (std::strtoll(pages.c_str(), nullptr, 10) <= kPageCheckedPages) {
         // The first line other than "ok" names the damage.
         if (Attempt a = eachRow(db, "PRAGMA quick_check", "quick check",
                                 [](sqlite3_stmt* stmt) -> Attempt {
@@ -190,13 +192,7 @@ Attempt quickCheck(sqlite3* db, bool& hasTable) {
     if (!hasTable) return {};
     // The store writes UTF-8 text; its keys' order below is that of UTF-8 bytes.
     std::string encoding;
-    if (Attempt a = eachRow(db, "PRAGMA encoding", "schema",
-                            [&](sqlite3_stmt* stmt) {
-                                encoding = columnText(stmt, 0);
-                                return Attempt{};
-                            });
-        a.outcome != Outcome::Ok)
-        return a;
+    if (Attempt a = pragmaText(db, "PRAGMA encoding", encoding); a.outcome != Outcome::Ok) return a;
     if (encoding != "UTF-8")
         return {Outcome::Damaged, "the table of values is not laid out as this game makes it (text in " + encoding + ")"};
     // Each row must be what the schema promises, and the keys in the order of the primary key
