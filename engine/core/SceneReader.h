@@ -15,6 +15,9 @@
 
 namespace engine {
 
+// What one level may load in all, in bytes: decoded textures (4 bytes a pixel) and sound samples.
+inline constexpr uint64_t kMaxLevelAssetBytes = 512ull * 1024ull * 1024ull;
+
 class SceneReader : public FieldReader {
 public:
     // Like fail(), with the found part already written out ("no object at that path").
@@ -31,6 +34,16 @@ public:
 
     // The layer number that the scene (or the built-in "Default" = 0) gives a layer name.
     virtual std::optional<int32_t> layerByName(const std::string& name) const = 0;
+
+    // Asks for `bytes` of memory for the asset that `what` names (a decoded texture, a clip's samples),
+    // before an asset loader allocates them. One level may load at most kMaxLevelAssetBytes in all; an
+    // asset that would pass the total is refused through fail() and this returns false. Readers that
+    // load no level (tests, tools) grant everything.
+    virtual bool reserveAssetBytes(uint64_t bytes, const std::string& what) {
+        (void)bytes;
+        (void)what;
+        return true;
+    }
 };
 
 }  // namespace engine

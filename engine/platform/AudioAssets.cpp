@@ -21,7 +21,9 @@ AudioClipPtr loadAudioClipAsset(const std::string& name, const nlohmann::json& d
     }
     std::optional<std::filesystem::path> path = reader.resolvePath(*file);
     if (!path) return nullptr;  // resolvePath reported it
-    AudioClipLoad loaded = loadWavFile(*path, name, file->get<std::string>());
+    const std::string what = "audio clip \"" + name + "\" (" + file->get<std::string>() + ")";
+    AudioClipLoad loaded = loadWavFile(*path, name, file->get<std::string>(),
+                                       [&](uint64_t bytes) { return reader.reserveAssetBytes(bytes, what); });
     if (!loaded) {
         reader.failText("audio clip: 16-bit PCM WAV file, mono or stereo", loaded.error);
         return nullptr;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,13 +53,18 @@ struct [[nodiscard]] AudioClipLoad {
 // The largest WAV file that is read, in bytes (a few minutes of stereo at 44.1 kHz).
 inline constexpr std::uintmax_t kMaxWavBytes = 32u * 1024u * 1024u;
 
+// Asked for the bytes of a clip's samples before they are decoded; refusing fails the load.
+using ReserveBytes = std::function<bool(uint64_t bytes)>;
+
 // Reads a WAV file. Only 16-bit PCM, mono or stereo, is taken; any other sample format or channel
-// count is refused with a message that says how to convert the file. Messages name the file by
-// `label` (the path as given when empty).
+// count is refused with a message that says how to convert the file. A header whose RIFF or chunk
+// sizes claim more bytes than the file holds is refused before anything is decoded. Messages name
+// the file by `label` (the path as given when empty).
 AudioClipLoad loadWavFile(const std::filesystem::path& file, const std::string& clipName,
-                          const std::string& label = {});
+                          const std::string& label = {}, const ReserveBytes& reserve = {});
 // The same from bytes in memory; `label` names them in messages.
-AudioClipLoad loadWavBytes(const void* data, size_t size, const std::string& label, const std::string& clipName);
+AudioClipLoad loadWavBytes(const void* data, size_t size, const std::string& label, const std::string& clipName,
+                           const ReserveBytes& reserve = {});
 
 // Level files name a clip by its asset name (kind "audioClip"); null leaves the field empty.
 inline constexpr const char* kAudioClipAssetKind = "audioClip";

@@ -71,7 +71,8 @@ bool writePng(const std::string& path, const Image& image, std::string& error) {
     return true;
 }
 
-bool readPng(const std::string& path, Image& out, std::string& error) {
+bool readPng(const std::string& path, Image& out, std::string& error,
+             const std::function<bool(uint64_t bytes)>& reserve) {
     out = Image();
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
@@ -113,6 +114,11 @@ bool readPng(const std::string& path, Image& out, std::string& error) {
     if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) {
         png_destroy_read_struct(&png, &info, nullptr);
         error = path + ": unsupported pixel layout";
+        return false;
+    }
+    if (reserve && !reserve(static_cast<uint64_t>(w) * h * 4u)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than the level may load";
         return false;
     }
     image = Image(static_cast<int>(w), static_cast<int>(h));

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 // An RGBA8 picture in memory, rows top to bottom, and PNG files for it.
 #include <cstdint>
 #include <string>
@@ -25,7 +27,10 @@ struct Image {
 [[nodiscard]] bool writePng(const std::string& path, const Image& image, std::string& error);
 // Reads any PNG libpng understands (palette, grey, 16-bit) into RGBA8. On failure returns false and sets
 // `error` (naming the file and what was wrong); `out` is left empty.
-[[nodiscard]] bool readPng(const std::string& path, Image& out, std::string& error);
+// `reserve`, when given, is asked for the decoded size (width x height x 4 bytes) before the pixels are
+// allocated; when it refuses, the read fails with `error` saying so.
+[[nodiscard]] bool readPng(const std::string& path, Image& out, std::string& error,
+                           const std::function<bool(uint64_t bytes)>& reserve = {});
 
 // How far two images of the same size are apart: a pixel differs when any channel differs by more
 // than `channelTolerance`; the result is the fraction of such pixels (1 when the sizes differ).

@@ -76,6 +76,7 @@ TexturePtr pattern(const nlohmann::json& p, const char* countKey, const std::str
                    std::to_string(size) + " and " + std::to_string(count));
         return nullptr;
     }
+    if (!r.reserveAssetBytes(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * 4u, what)) return nullptr;
     return make(size, count, a, b);
 }
 
@@ -89,7 +90,8 @@ TexturePtr pngFile(const nlohmann::json& file, const std::string& what, SceneRea
     const std::optional<std::filesystem::path> path = r.resolvePath(file);
     if (!path) return nullptr;  // resolvePath reported why
     std::string error;
-    TexturePtr t = loadTexture(path->string(), error);
+    TexturePtr t = loadTexture(path->string(), error,
+                               [&](uint64_t bytes) { return r.reserveAssetBytes(bytes, what + " (" + file.get<std::string>() + ")"); });
     if (!t) r.failText(what + " field \"file\": a readable PNG file", error);
     return t;
 }

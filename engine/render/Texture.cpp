@@ -42,9 +42,10 @@ TexturePtr makeStripeTexture(int size, int bands, glm::vec4 a, glm::vec4 b) {
     });
 }
 
-TexturePtr loadTexture(const std::string& path, std::string& error) {
+TexturePtr loadTexture(const std::string& path, std::string& error,
+                       const std::function<bool(uint64_t bytes)>& reserve) {
     auto t = std::make_shared<Texture>();
-    if (!readPng(path, t->image, error)) return nullptr;
+    if (!readPng(path, t->image, error, reserve)) return nullptr;
     t->name = path.substr(path.find_last_of('/') + 1);
     return t;
 }

@@ -37,6 +37,8 @@ TexturePtr makeCheckerTexture(int size, int cells, glm::vec4 a, glm::vec4 b);
 TexturePtr makeStripeTexture(int size, int bands, glm::vec4 a, glm::vec4 b);
 
 // Loads a PNG; on failure returns null and sets `error`.
-[[nodiscard]] TexturePtr loadTexture(const std::string& path, std::string& error);
+// `reserve`: see readPng.
+[[nodiscard]] TexturePtr loadTexture(const std::string& path, std::string& error,
+                                     const std::function<bool(uint64_t bytes)>& reserve = {});
 
 }  // namespace engine

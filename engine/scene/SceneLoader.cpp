@@ -272,6 +272,17 @@ public:
     const fs::path& assetRoot() const override { return options_.assetRoot; }
     std::optional<fs::path> resolvePath(const json& relative) override;
     std::optional<int32_t> layerByName(const std::string& name) const override;
+    bool reserveAssetBytes(uint64_t bytes, const std::string& what) override {
+        if (bytes <= kMaxLevelAssetBytes && assetBytes_ <= kMaxLevelAssetBytes - bytes) {
+            assetBytes_ += bytes;
+            return true;
+        }
+        failText("assets of at most " + std::to_string(kMaxLevelAssetBytes) +
+                     " bytes in all for one level (decoded textures and sound samples)",
+                 what + " of " + std::to_string(bytes) + " bytes, after " + std::to_string(assetBytes_) +
+                     " bytes of the assets before it");
+        return false;
+    }
     GameObject* resolveObject(const json& ref) override;
     Component* resolveComponent(const json& ref, const std::string& wanted,
                                 const std::function<bool(const Component*)>& accepts) override;
@@ -421,6 +432,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<Pending> pending_;
     size_t objectCount_ = 0;
+    uint64_t assetBytes_ = 0;
 };
 
 // ---- parsing and the top level

@@ -112,3 +112,53 @@ TEST(AudioClipTest, EveryClipHasItsOwnId) {
 }
 
 }  // namespace
+
+namespace {
+
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    if (b.size() < at + 4) return;
+    for (int i = 0; i < 4; ++i) b.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A header that claims more than the file holds is refused before anything is decoded (a 52-byte
+// file claiming 4 GB of samples must not make the decoder reach for them), with what it claims.
+TEST(AudioClipTest, AHeaderClaimingMoreThanTheFileHoldsIsRefusedUndecoded) {
+    const std::vector<uint8_t> good = wavBytes({1, 1, 22050, 16}, 4);  // 44-byte header, 8 bytes of samples
+    ASSERT_EQ(good.size(), 52u);
+    ASSERT_TRUE(load(good));
+
+    std::vector<uint8_t> data = good;
+    put32(data, 40, 0xfffffff0u);
+    std::vector<uint8_t> riff = good;
+    put32(riff, 4, 0xfffffff0u);
+    const struct {
+        const std::vector<uint8_t>* bytes;
+        std::string message;
+    } cases[] = {
+        {&data, "sounds/x.wav: not a WAV file as its header says: chunk \"data\" claims 4294967280 bytes, the file "
+                "holds 8 after the chunk's header"},
+        {&riff, "sounds/x.wav: not a WAV file as its header says: the RIFF header claims 4294967288 bytes, the file "
+                "holds 52"},
+    };
+    for (const auto& c : cases) {
+        engine::AudioClipLoad r = load(*c.bytes);
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.error, c.message);
+    }
+}
+
+// The clip's samples are asked for before they are decoded; a refusal fails the load.
+TEST(AudioClipTest, TheSamplesAreReservedBeforeDecoding) {
+    const std::vector<uint8_t> bytes = wavBytes({1, 2, 22050, 16}, 100);
+    uint64_t asked = 0;
+    engine::AudioClipLoad granted = engine::loadWavBytes(bytes.data(), bytes.size(), "sounds/x.wav", "x",
+                                                         [&](uint64_t n) { return asked = n, true; });
+    EXPECT_TRUE(granted);
+    EXPECT_EQ(asked, 400u) << "100 stereo frames of 16 bits";
+    engine::AudioClipLoad refused =
+        engine::loadWavBytes(bytes.data(), bytes.size(), "sounds/x.wav", "x", [](uint64_t) { return false; });
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, "sounds/x.wav: 400 bytes of samples, more than the level may load");
+}
+
+}  // namespace

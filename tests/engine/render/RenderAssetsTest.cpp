@@ -45,6 +45,15 @@ public:
         fail("the name of a " + kind + " asset", ref);
         return nullptr;
     }
+    // Bytes asked for, in order; a request past `budget` is refused.
+    std::vector<uint64_t> reserved;
+    uint64_t budget = UINT64_MAX;
+    bool reserveAssetBytes(uint64_t bytes, const std::string& what) override {
+        reserved.push_back(bytes);
+        if (bytes <= budget) return true;
+        failText("within the budget", what);
+        return false;
+    }
     std::string all() const {
         std::string s;
         for (const auto& m : messages) s += m + "\n";
@@ -159,6 +168,22 @@ TEST(RenderAssetsTest, BadDefinitionsAreReportedWithTheFieldAndNothingIsMade) {
         ASSERT_FALSE(r.messages.empty());
         EXPECT_NE(r.all().find(c.expected), std::string::npos) << r.all();
     }
+}
+
+// A picture's decoded size is asked for before its pixels are made, from a file as from a pattern.
+TEST(RenderAssetsTest, DecodedTexturesAskTheLevelsBudgetFirst) {
+    FakeReader r;
+    ASSERT_TRUE(loadTextureAsset("ref", {{"file", "reference_scene.png"}}, r)) << r.all();
+    ASSERT_TRUE(loadTextureAsset("check", {{"checker", {{"size", 16}, {"cells", 4}}}}, r)) << r.all();
+    const uint64_t png = 128u * static_cast<uint64_t>(loadTextureAsset("again", {{"file", "reference_scene.png"}}, r)->height()) * 4u;
+    EXPECT_EQ(r.reserved, (std::vector<uint64_t>{png, 16u * 16u * 4u, png}));
+
+    FakeReader tight;
+    tight.budget = 1000;
+    EXPECT_FALSE(loadTextureAsset("ref", {{"file", "reference_scene.png"}}, tight));
+    EXPECT_EQ(tight.messages.front(), "expected within the budget, found texture \"ref\" (reference_scene.png)");
+    EXPECT_FALSE(loadTextureAsset("check", {{"stripes", {{"size", 64}, {"bands", 4}}}}, tight));
+    EXPECT_EQ(tight.messages.back(), "expected within the budget, found texture \"check\" stripes");
 }
 
 }  // namespace

@@ -107,6 +107,10 @@ const BadScene kBad[] = {
      "levels/test.json: object \"Wall\", field \"blocks.spacing\": expected a block spacing within +-1e9 on each axis, found 1e+20"},
     {"blocks spread past the world's bound", R"({"templates": {"block": {}}, "objects": [{"name": "Wall", "blocks": {"template": "block", "size": [1e5, 1, 1], "spacing": 1e5, "palette": {"r": "red"}, "layers": [["r.r"]]}}]})",
      "levels/test.json: object \"Wall\", field \"blocks.spacing\": expected a size times spacing that keeps every block within +-1e9 of the structure, found blocks reaching (1e+10, 0, 0)"},
+    {"assets past the level's budget", R"({"assets": {"material": {"a": {"pixels": 67108864}, "b": {"pixels": 67108864}, "c": {"pixels": 1}}}})",
+     "levels/test.json: field \"assets.material.c\": expected assets of at most 536870912 bytes in all for one level (decoded textures and sound samples), found material \"c\" texture of 4 bytes, after 536870912 bytes of the assets before it"},
+    {"one asset past the level's budget", R"({"assets": {"material": {"a": {"pixels": 1}, "b": {"pixels": 4000000000}}}})",
+     "levels/test.json: field \"assets.material.b\": expected assets of at most 536870912 bytes in all for one level (decoded textures and sound samples), found material \"b\" texture of 16000000000 bytes, after 4 bytes of the assets before it"},
     {"required tag missing", R"({"objects": [{"name": "Runner", "components": [{"type": "Finder"}]}]})",
      "levels/test.json: object \"Runner\", component Finder: expected an active object tagged \"final\", found none"},
 };

@@ -28,7 +28,7 @@ void registerTypes() {
     reg.add<Finder>("Finder").requiresTag("final");
     reg.add<Block>("Block").field("colour", &Block::colour).field("material", &Block::material).field("hits", &Block::hits);
 
-    // A material: {"colour": [r, g, b, a], "base": "otherMaterial"}.
+    // A material: {"colour": [r, g, b, a], "base": "otherMaterial", "pixels": decoded texture pixels}.
     engine::AssetKinds::global().add<Material>(
         "material", [](const std::string& name, const nlohmann::json& def, engine::SceneReader& r) -> MaterialPtr {
             if (!def.is_object()) {
@@ -44,6 +44,9 @@ void registerTypes() {
                     engine::FieldCodec<MaterialPtr>::read(it.value(), m->base, r);
                 } else if (it.key() == "texture") {
                     if (!r.resolvePath(it.value())) return nullptr;
+                } else if (it.key() == "pixels") {  // a texture of that many pixels, decoded
+                    if (!r.reserveAssetBytes(it.value().get<uint64_t>() * 4u, "material \"" + name + "\" texture"))
+                        return nullptr;
                 } else {
                     r.failText("a material key (colour, base, texture)", "\"" + it.key() + "\"");
                     return nullptr;

@@ -435,3 +435,25 @@ TEST_F(LegalLevelValues, AWallHealthOfZeroOrLessBurstsAtTheFirstHit) {
 }
 
 }  // namespace
+
+namespace {
+
+// 150 legal textures of 4096 x 4096 pixels (64 MiB each decoded) in one level: refused when the total
+// would pass the level's budget, before the texture that would pass it is made.
+TEST_F(MalformedLevel, TexturesPastTheLevelsBudgetAreRefusedBeforeTheyAreMade) {
+    json level = levelWithIncludes(kLabel);
+    for (int i = 0; i < 150; ++i)
+        level["assets"]["texture"]["zzBig" + std::to_string(1000 + i)] = {{"checker", {{"size", 4096}, {"cells", 8}}}};
+    engine::SceneLoadResult r = loadLevel(level);
+    ASSERT_FALSE(r.ok());
+    const std::string& e = r.error();
+    EXPECT_EQ(e.rfind(kLabel + ": field \"assets.texture.zzBig10", 0), 0u) << e;
+    EXPECT_NE(e.find("\": expected assets of at most 536870912 bytes in all for one level (decoded textures and sound "
+                     "samples), found texture \"zzBig10"),
+              std::string::npos)
+        << e;
+    EXPECT_NE(e.find("\" checker of 67108864 bytes, after "), std::string::npos) << e;
+    RecordProperty("message", e);
+}
+
+}  // namespace
