@@ -1,14 +1,17 @@
 #pragma once
-// The game window's side of the platform: its events become the runtime's input, its sizes are read
-// in SDL's coordinates and in pixels, and a frame pacer honours the target frame rate. The window
-// itself is opened with its GL context (engine/render/GlContext.h); drawing a scene into it, the
-// windowed frame loop and the offscreen capture are engine/present's.
+// The game window: a portrait SDL window made for an OpenGL ES 3.0 context (or a hidden one on SDL's
+// offscreen video driver), whose events become the runtime's input, whose sizes are read in SDL's
+// coordinates and in pixels, and a frame pacer that honours the target frame rate. The GL context on
+// the window is render's (engine/render/GlContext.h); drawing a scene into it, the windowed frame loop
+// and the offscreen capture are engine/present's.
 //
 // Screen pixels are the pixels of the frame drawn: the window's drawable area (which can be larger
 // than its size in SDL's coordinates on high-density screens), or the capture size offscreen.
 // Runtime::screenWidth/screenHeight and InputState's pointer position are in these pixels.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include <glm/glm.hpp>
@@ -19,6 +22,38 @@ struct SDL_Window;
 union SDL_Event;
 
 namespace engine {
+
+// The SDL window (and SDL's video subsystem, held while it is open).
+class Window {
+public:
+    struct Options {
+        std::string title = "hookrun";
+        int width = 540;  // portrait phone proportions
+        int height = 960;
+        // Use SDL's offscreen video driver (EGL, no display server needed). SDL_VIDEODRIVER=offscreen in
+        // the environment has the same effect.
+        bool offscreen = false;
+        bool resizable = true;
+    };
+    // Opens the window, asking for an OpenGL ES 3.0 double-buffered surface without depth (frames are
+    // drawn elsewhere and copied in). On failure returns null and sets `error` to SDL's reason.
+    [[nodiscard]] static std::unique_ptr<Window> open(const Options& options, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* sdl() const { return window_; }
+    // True on SDL's offscreen driver, asked for or set in the environment.
+    bool offscreen() const { return offscreen_; }
+    // The size asked for, at least 1x1.
+    glm::ivec2 requestedSize() const { return size_; }
+
+private:
+    Window() = default;
+    SDL_Window* window_ = nullptr;
+    bool offscreen_ = false;
+    glm::ivec2 size_{0, 0};
+};
 
 // Turns SDL events into InputState. The primary pointer is the left mouse button or the first finger
 // that touches while nothing else holds the pointer; further fingers and the other mouse buttons are

@@ -4,39 +4,20 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 #include "engine/render/RenderTarget.h"
 
 namespace engine {
 
 std::unique_ptr<GlContext> GlContext::create(const ContextOptions& options, std::string& error) {
-    if (options.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start SDL video: ") + SDL_GetError();
-        return nullptr;
-    }
+    std::unique_ptr<Window> window = Window::open(options, error);
+    if (!window) return nullptr;
     std::unique_ptr<GlContext> ctx(new GlContext());
-    const char* driver = SDL_GetCurrentVideoDriver();
-    ctx->offscreen_ = options.offscreen || (driver && std::strcmp(driver, "offscreen") == 0);
-    ctx->size_ = {std::max(1, options.width), std::max(1, options.height)};
-
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The window's own buffer only receives finished frames, so it needs no depth.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.resizable && !ctx->offscreen_) flags |= SDL_WINDOW_RESIZABLE;
-    if (ctx->offscreen_) flags |= SDL_WINDOW_HIDDEN;
-    ctx->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    ctx->size_.x, ctx->size_.y, flags);
-    if (!ctx->window_) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return nullptr;  // the destructor releases the video subsystem
-    }
+    ctx->offscreen_ = window->offscreen();
+    ctx->size_ = window->requestedSize();
+    ctx->window_ = window->sdl();
+    ctx->owner_ = std::move(window);
     ctx->context_ = SDL_GL_CreateContext(ctx->window_);
     if (!ctx->context_) {
         error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
@@ -46,10 +27,9 @@ std::unique_ptr<GlContext> GlContext::create(const ContextOptions& options, std:
     return ctx;
 }
 
+// The window (owner_) closes after the context.
 GlContext::~GlContext() {
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 glm::ivec2 GlContext::drawableSize() const {

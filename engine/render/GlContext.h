@@ -1,5 +1,6 @@
 #pragma once
-// The OpenGL ES 3.0 context: a window, or an offscreen surface when there is no display.
+// The OpenGL ES 3.0 context on the game window (engine/platform/Window.h), or on an offscreen surface
+// when there is no display.
 //
 // Every frame is drawn into a RenderTarget (a framebuffer object) and, in a window, copied to the
 // screen by present(). Screenshots read the same target, so they come out the same windowed or not.
@@ -8,20 +9,16 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/platform/Window.h"
+
 struct SDL_Window;
 
 namespace engine {
 
 class RenderTarget;
 
-struct ContextOptions {
-    std::string title = "hookrun";
-    int width = 540;  // portrait phone proportions
-    int height = 960;
-    // Use SDL's offscreen video driver (EGL, no display server needed). SDL_VIDEODRIVER=offscreen in the
-    // environment has the same effect.
-    bool offscreen = false;
-    bool resizable = true;
+// The window to open (title, size, offscreen, resizable) and whether a window's frames wait for vsync.
+struct ContextOptions : Window::Options {
     bool vsync = true;
 };
 
@@ -47,6 +44,7 @@ public:
 
 private:
     GlContext() = default;
+    std::unique_ptr<Window> owner_;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool offscreen_ = false;

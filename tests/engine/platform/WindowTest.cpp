@@ -1,10 +1,12 @@
-// The window's input mapping and frame pacing.
+// The window on SDL's offscreen driver, its input mapping and frame pacing.
 #include "engine/platform/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/engine/platform/SdlEvents.h"
@@ -250,6 +252,25 @@ TEST(FramePacer, UncappedNeverSleepsAndAStallRestartsTheSchedule) {
     clock.now += 0.004;
     pacer.endFrame(30);
     EXPECT_NEAR(clock.sleeps.back(), 1.0 / 30.0 - 0.004, 1e-9);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The window, on SDL's offscreen driver
+
+TEST(Window, OpensOffscreenAtTheSizeAskedOfAtLeastOnePixel) {
+    Window::Options options;
+    options.offscreen = true;
+    options.width = 0;
+    options.height = 40;
+    std::string error;
+    const std::unique_ptr<Window> window = Window::open(options, error);
+    ASSERT_TRUE(window) << error;
+    EXPECT_TRUE(window->offscreen());
+    EXPECT_EQ(window->requestedSize(), glm::ivec2(1, 40));
+    const WindowSizes sizes = windowSizes(window->sdl());
+    EXPECT_EQ(sizes.window, glm::ivec2(1, 40));
+    EXPECT_GE(sizes.pixels.x, 1);
+    EXPECT_GE(sizes.pixels.y, 1);
 }
 
 }  // namespace
