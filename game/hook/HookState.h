@@ -14,6 +14,9 @@
 
 namespace thrower {
 
+template <class T>
+struct Mechanism;  // game/hook/HookMechanism.h
+
 using ObjectList = std::vector<engine::Ref<engine::GameObject>>;
 
 struct HookState {

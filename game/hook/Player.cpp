@@ -13,6 +13,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/rig/SoftBones.h"
 #include "game/GameEvents.h"
+#include "game/hook/HookMechanism.h"
 #include "game/hook/ThrowerRules.h"
 #include "game/hook/ThrowerSteps.h"
 #include "game/hook/hookEndPos.h"
@@ -34,27 +35,10 @@ using engine::Vec3;
 
 Player* Player::instance = nullptr;
 
+using namespace thrower;
+using Mech = thrower::Mechanism<Player>;
+
 namespace {
-
-// Flights: timer limits, and the looks that the rope segments ease to.
-constexpr float kFlightLimit = 0.7f;
-constexpr float kLoadedBackLimit = 1.0f;
-constexpr float kFlightEase = 0.3f;
-
-
-// A target whose pivot lies (next to) on the ray's origin would give an infinite flight speed; such a
-// target is reached on the first step of the flight at this distance already.
-constexpr float kMinAimDistance = 0.01f;
-
-// The grab's probes.
-constexpr float kProbeRay = 0.3f;
-constexpr float kProbeSphere = 0.4f;
-constexpr int32_t kPopHapticEvery = 8;
-
-// The haul: hand-over line ahead of the thrower, landing height above the conveyor (the belt flight
-// itself is thrower::beltFlightStep).
-constexpr float kHandOverAhead = 0.5f;
-constexpr float kBeltHeight = 0.2125f;
 
 const Vec3 kProbeDirections[4] = {
     {0.0f, 0.0f, 1.0f},   // forward
@@ -63,40 +47,11 @@ const Vec3 kProbeDirections[4] = {
     {0.0f, 0.0f, -1.0f},  // back
 };
 
-bool playing() {
-    const GameManager* gm = GameManager::GetInstance();
-    return gm && gm->state == GameManager::State::Playing;
-}
-
-void softImpact() { engine::Haptics::current().play(engine::HapticType::SoftImpact); }
-void mediumImpact() { engine::Haptics::current().play(engine::HapticType::MediumImpact); }
-
-// Gates: unit steps of the float stats and their floors (a step down only while strictly above).
-constexpr float kRangeStep = 0.1f;
-constexpr float kRangeFloor = 1.0f;
-constexpr float kRateStep = 0.25f;
-constexpr float kRateFloor = 0.6f;
-constexpr int32_t kPowerFloor = 1;
-
-// Hook stages: where a parked hook head rests in the stage it leaves, and the smoke above the new one.
+// Hook stages: where a parked hook head rests in the stage it leaves.
 const Vec3 kParkedHead{0.0f, 0.2f, 0.25f};
-const Vec3 kStageSmokeLift{0.0f, 1.0f, 0.0f};
 
-// Finish pose: the hand's offset (world axes), the stage model's end pose, the hand's end turn; the
-// timer grows by 3 physics steps per tick up to 0.7 and eases by 0.3 of it.
-const Vec3 kHandOffset{0.3f, -0.1f, -0.6f};
-const Vec3 kStageEndEuler{-81.0f, 0.0f, -45.0f};
-const Vec3 kStageEndPosition{0.0f, 0.21f, -0.24f};
-const Vec3 kHandEndEuler{0.0f, 0.0f, 180.0f};
-constexpr float kPoseLimit = 0.7f;
-constexpr float kPoseEase = 0.3f;
-constexpr float kPoseStepsPerTick = 3.0f;
-
-// Throw-back: sideways scatter of the landing point, debris count, layer and shrink (the flight
-// itself is thrower::backFlightStep); every 41st block thrown back adds 1 power.
-constexpr float kBackScatter = 0.2f;
-constexpr int kDebrisCount = 5;
-constexpr int32_t kDebrisLayer = 13;
+// Throw-back debris of this thrower: pushed harder, shrunk after a wait; every 41st block thrown back
+// adds 1 power.
 constexpr float kDebrisImpulse = 5.0f;
 constexpr float kDebrisWait = 0.05f;
 constexpr float kShrinkLimit = 0.7f;
@@ -104,7 +59,6 @@ constexpr float kShrinkEase = 0.3f;
 constexpr int32_t kBackPowerEvery = 40;  // the count must pass this
 
 nlohmann::json vec(Vec3 v) { return {engine::reportFloat(v.x), engine::reportFloat(v.y), engine::reportFloat(v.z)}; }
-
 
 }  // namespace
 
@@ -175,26 +129,7 @@ void Player::registerType() {
         .method("finalDead", &Player::finalDead)
         .validate(&Player::validate);
 
-    // The conveyor is looked up by tag when the thrower wakes, unless the level throws blocks back.
-    engine::ComponentRegistry::global().addSceneCheck(
-        "Player: conveyor", [](const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
-            std::vector<const GameObject*> throwers;
-            const GameObject* conveyor = nullptr;
-            scene.visitAll([&](GameObject& o) {
-                if (const Player* p = o.getComponent<Player>(); p && !p->backMachine) throwers.push_back(&o);
-                if (!conveyor && o.compareTag("machine")) conveyor = &o;
-            });
-            for (const GameObject* t : throwers) {
-                std::string problem;
-                if (!conveyor) problem = "no object is tagged \"machine\" (the conveyor); tag one, or set backMachine";
-                else if (!conveyor->getComponent<machineAnim>())
-                    problem = "the object tagged \"machine\" ('" + conveyor->path() + "') has no machineAnim";
-                else if (!conveyor->parent())
-                    problem = "the object tagged \"machine\" ('" + conveyor->path() +
-                              "') needs a parent, under which the belt blocks are made";
-                if (!problem.empty()) out.push_back({t->path(), false, "Player", "backMachine", problem});
-            }
-        });
+    Mech::addConveyorCheck();
     engine::ComponentRegistry::global().addSceneCheck("Player: double-hook pickup", checkPickups);
 }
 
@@ -226,35 +161,13 @@ std::vector<std::pair<std::string, std::string>> Player::validate(const Player& 
 // ---------------------------------------------------------------- creation and the mode ray
 
 void Player::Awake() {
-    instance = this;
-    engine::Scene& s = scene();
-    dump = s.findWithTag("dump");
-    lineParent = s.findWithTag("lineParent");
-    if (GameObject* r = s.findWithTag("road")) road = r->getComponent<engine::Collider>();
-    GameObject& self = gameObject();
-    if (self.childCount() > 0) {
-        hookParent = self.child(0);
-        if (hookParent->childCount() > 0) activeHook = hookParent->child(0);
-    }
-    if (backMachine) {
-        if (backGo) backGo->SetActive(true);
-        return;
-    }
-    thrower::findConveyor(s, self, "Player", Machine, MachineParent);
+    Mech::wake(*this);
+    if (hookParent && hookParent->childCount() > 0) activeHook = hookParent->child(0);
 }
 
-void Player::OnDestroy() {
-    if (instance == this) instance = nullptr;
-}
+void Player::OnDestroy() { Mech::destroyed(*this); }
 
-void Player::Update() {
-    if (playing()) voxelModeControl();
-}
-
-void Player::voxelModeControl() {
-    thrower::modeRay(gameObject().position(), targetLenght, hookableParentLayer, controlHit, midModePosition,
-                     playModePosition);
-}
+void Player::Update() { Mech::update(*this); }
 
 // ---------------------------------------------------------------- throw cycle
 
@@ -583,10 +496,7 @@ void Player::complateArray() {
     thrower::hangCluster(*holder, road.get(), HookEntry1.get(), HookEntry2.get(), hook.activeHookableParent.get());
 }
 
-float Player::voxelMachineSpeed() const {
-    const auto n = static_cast<float>(hook.selectHookableList.size());
-    return ((targetLenght + n + attackSpeed) * 10.0f + 855.0f) / 63.0f;
-}
+float Player::voxelMachineSpeed() const { return Mech::reelSpeed(*this, hook); }
 
 engine::Routine Player::voxelInMachine() {
     for (;;) {
@@ -615,53 +525,15 @@ engine::Routine Player::voxelInMachine() {
 }
 
 void Player::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
-    if (!voxelTemplate) {
-        engine::Log::error("Player on '" + gameObject().path() + "': voxelTemplate is not set; the block is lost");
-        return;
-    }
-    GameObject* b = thrower::beltBlock(scene(), *voxelTemplate, std::move(mat), pos, rot,
-                                       backMachine ? nullptr : MachineParent.get());
-    const float dif = (b->position().z - gameObject().position().z) * 5.0f + 1.0f;
-    if (!backMachine) {
-        // The flight runs on the block: it lands even if this thrower is switched off meanwhile.
-        thrower::startOnBlock(*b, *this, objectToMachine(b, 0.0f, dif));
-        return;
-    }
-    const Vec3 offset = Vec3(1.0f, 0.0f, 0.0f) * engine::Rand::range(-kBackScatter, kBackScatter);
-    thrower::startOnBlock(*b, *this, objectToBackMachine(b, 0.0f, offset));
-    backCounter = backCounter + 1;
-    if (backCounter > kBackPowerEvery) {
-        powerUpdate(1);
-        backCounter = 0;
-    }
+    Mech::goMachine(*this, std::move(mat), pos, rot, true, kBackPowerEvery);
 }
 
 engine::Routine Player::objectToMachine(Ref<GameObject> voxel, float time, float dif) {
-    Vec3 landing{0.0f};
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        GameObject* v = voxel.get();
-        if (!v || !Machine) co_return;
-        // The landing point moves along with the runner.
-        const Vec3 m = Machine->position();
-        landing = Vec3(m.x, m.y + kBeltHeight, gameObject().position().z + dif);
-        if (!thrower::beltFlightStep(*v, time, landing)) break;
-    }
-    thrower::landOnBelt(scene(), *voxel.get(), *Machine, landing, dif);
+    return Mech::toBelt(*this, std::move(voxel), time, dif);
 }
 
 engine::Routine Player::objectToBackMachine(Ref<GameObject> voxel, float time, Vec3 offset) {
-    for (;;) {
-        co_await engine::WaitForEndOfFrame{};
-        GameObject* v = voxel.get();
-        if (!v) co_return;
-        // The back point moves with the runner: aim at where it is now.
-        const Vec3 target = (backPoint ? backPoint->position() : Vec3(0.0f)) + offset;
-        if (!thrower::backFlightStep(*v, time, target)) break;
-    }
-    GameObject* v = voxel.get();
-    v->setPosition((backPoint ? backPoint->position() : Vec3(0.0f)) + offset);
-    backBurst(*v);
+    return Mech::toBackPoint(*this, std::move(voxel), time, offset);
 }
 
 void Player::backBurst(GameObject& voxel) {
@@ -712,35 +584,9 @@ engine::Routine Player::downScale(Ref<GameObject> voxel, float time) {
 
 void Player::OnTriggerEnter(engine::Collider& other) {
     GameObject& touched = other.gameObject();
-    // One test after the other; an object bears one tag, so at most one acts.
-    if (touched.compareTag("door")) doorContact(touched);
-    if (touched.compareTag("boilerDoor")) boilerDoorContact(touched);
+    // An object bears one tag, so at most one of the two acts.
+    Mech::gateContact(*this, touched);
     if (touched.compareTag("doubleHook")) doubleHookContact(touched);
-}
-
-void Player::doorContact(GameObject& gateCollider) {
-    // The level check rejects a "door" collider without a Door on its parent; should one slip
-    // through, nothing is applied.
-    Door* d = thrower::openDoor(gateCollider);
-    if (!d) return;
-    const int32_t Up = d->doorMultiple;
-    const char* mode = thrower::applyDoor(
-        d->doorMode, [&] { powerUpdateDoor(Up); }, [&] { rateUpdate(Up); }, [&] { rangeUpdate(Up); });
-    recordGate(*gateCollider.parent(), mode, Up);
-    mediumImpact();
-}
-
-void Player::boilerDoorContact(GameObject& door) {
-    GameObject* parent = door.parent();
-    GameObject* gate = parent ? parent->parent() : nullptr;
-    // The level check asks a "boilerDoor" for a BoilerDoor on its grandparent; without one there is
-    // no number to add.
-    BoilerDoor* boiler = gate ? gate->getComponent<BoilerDoor>() : nullptr;
-    if (!boiler) return;
-    const int32_t n = boiler->PlusNumber(&door);
-    powerUpdate(n);
-    recordGate(door, "bonus", n);
-    mediumImpact();
 }
 
 void Player::doubleHookContact(GameObject& pickup) {
@@ -791,71 +637,13 @@ void Player::handOverGrab() {
     if (hook.selectFirstObject) scene().destroy(hook.selectFirstObject.get());
 }
 
-void Player::recordGate(const GameObject& gate, const char* mode, int32_t number) {
-    thrower::recordGate(gate, mode, number, targetLenght, attackSpeed, attackPower, activeHookInt);
-}
-
-void Player::doorEffect(bool raised) {
-    thrower::doorEffect(scene(), gameObject(), doorParticleGreen, doorParticleRed, raised);
-}
-
-void Player::rangeUpdate(int32_t Up) {
-    doorEffect(Up >= 0);
-    thrower::unitSteps(targetLenght, Up, kRangeStep, kRangeFloor);
-    HookEvoControl();
-}
-
-void Player::rateUpdate(int32_t Up) {
-    doorEffect(Up >= 0);
-    thrower::unitSteps(attackSpeed, Up, kRateStep, kRateFloor);
-    HookEvoControl();
-}
-
-void Player::powerUpdateDoor(int32_t Up) {
-    doorEffect(Up >= 0);
-    thrower::powerSteps(attackPower, Up, kPowerFloor);
-    HookEvoControl();
-}
-
-void Player::powerUpdate(int32_t Up) {
-    doorEffect(true);
-    attackPower = engine::wrapAdd(attackPower, Up);
-    HookEvoControl();
-}
-
 // ---------------------------------------------------------------- hook stages
 
-void Player::IncrementealRate(float x) {
-    attackSpeed = x;
-    HookEvoControl();
-}
+void Player::IncrementealRate(float x) { Mech::setRate(*this, x); }
 
-void Player::IncrementalRange(float x) {
-    targetLenght = x;
-    HookEvoControl();
-}
+void Player::IncrementalRange(float x) { Mech::setRange(*this, x); }
 
-void Player::IncrementalPower(int32_t x) {
-    attackPower = x;
-    HookEvoControl();
-}
-
-void Player::HookEvoControl() {
-    InGameUI* ui = InGameUI::GetInstance();
-    // The thresholds belong to the interface; without one there is nothing to compare with.
-    if (!ui) return;
-    const float x = thrower::strength(targetLenght, attackPower, attackSpeed);
-    const int32_t from = activeHookInt;
-    // Stage 0 is never chosen again once left.
-    const int32_t to = thrower::stageFor(x, activeHookInt, ui->Hook2, ui->Hook3);
-    if (to != activeHookInt) {
-        activeHookInt = to;
-        HookEvo(to);
-    }
-    if (activeHookInt != from)
-        GameEvents::record("stage", {{"from", from}, {"to", activeHookInt}, {"strength", engine::reportFloat(x)}});
-    ui->setPercent(x);
-}
+void Player::IncrementalPower(int32_t x) { Mech::setPower(*this, x); }
 
 void Player::HookEvo(int32_t index) {
     GameObject* holder = hookParent.get();
@@ -891,48 +679,4 @@ void Player::HookEvo(int32_t index) {
 
 // ---------------------------------------------------------------- the finish pose
 
-void Player::finalDead() {
-    GameObject* stage = activeHook.get();
-    if (!stage || stage->childCount() == 0 || stage->child(0)->childCount() == 0) {
-        engine::Log::error("Player on '" + gameObject().path() + "': the active stage has no arm with a hand; no finish pose");
-        return;
-    }
-    GameObject* armObj = stage->child(0);
-    GameObject* hand = armObj->child(0);
-    // The arm keeps the pose it has.
-    if (auto* a = armObj->getComponent<engine::Animator>()) a->setEnabled(false);
-    hand->setParent(nullptr, true);
-    const Vec3 target = hand->position() + kHandOffset;
-    StartCoroutine(finalDeadIE(target, hand));
-}
-
-engine::Routine Player::finalDeadIE(Vec3 target, Ref<GameObject> hand) {
-    const Quat stageEnd = engine::eulerToQuat(kStageEndEuler);
-    const Quat handEnd = engine::eulerToQuat(kHandEndEuler);
-    int ticks = 0;
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        ++ticks;
-        if (time > kPoseLimit) break;
-        time = time + engine::Time::fixedDeltaTime() * kPoseStepsPerTick;
-        const float a = engine::clamp01(time * kPoseEase);
-        if (GameObject* stage = activeHook.get()) {
-            stage->setRotation(engine::nlerp(stage->rotation(), stageEnd, a));
-            stage->setLocalPosition(stage->localPosition() + (kStageEndPosition - stage->localPosition()) * a);
-        }
-        if (GameObject* h = hand.get()) {
-            h->setPosition(h->position() + (target - h->position()) * a);
-            h->setRotation(engine::nlerp(h->rotation(), handEnd, a));
-        }
-    }
-    if (GameObject* stage = activeHook.get()) {
-        stage->setRotation(stageEnd);
-        stage->setLocalPosition(kStageEndPosition);
-    }
-    if (GameObject* h = hand.get()) {
-        h->setPosition(target);
-        h->setRotation(handEnd);
-    }
-    time = 0.0f;
-    GameEvents::record("finishPose", {{"stage", activeHookInt}, {"hand", vec(target)}, {"ticks", ticks}});
-}
+void Player::finalDead() { Mech::finishPose(*this, "the active stage has no arm with a hand; no finish pose", true); }

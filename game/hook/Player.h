@@ -111,13 +111,17 @@ public:
 
 private:
     friend struct PlayerInspector;  // read access to the runtime state for tests
+    friend struct thrower::Mechanism<Player>;
+    static constexpr const char* kTypeName = "Player";
+
+    // ---- hook stages: switches the stage models, the active arm, head and rope to stage `index`
+    void HookEvo(int32_t index);
 
     enum class Flight { NullForward, DoorForward, VoxelForward, FinalForward, NullBack, VoxelBack };
 
     // ---- throw cycle
     engine::Routine waitAttack();
     void AttackStart();
-    void voxelModeControl();
     void ropeLoosen();
     void ropeSquezze();
     void dumpClear();
@@ -146,28 +150,11 @@ private:
     bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engine::GameObject* o) const;
     void destroyChildren(engine::GameObject* parent);
 
-    // ---- gates: stat changes by a gate's number (unit steps with floors), or by an amount
-    void rangeUpdate(int32_t Up);
-    void rateUpdate(int32_t Up);
-    void powerUpdateDoor(int32_t Up);
-    void powerUpdate(int32_t Up);
-    // The green (raised or kept) or red (lowered) effect on the thrower.
-    void doorEffect(bool raised);
-    void doorContact(engine::GameObject& gateCollider);
-    void boilerDoorContact(engine::GameObject& door);
     void doubleHookContact(engine::GameObject& pickup);
     // At the pickup: the copies of the current grab that are not on the belt yet (popping, hanging or
     // reeling in) go to it now, and the cluster is cleared; a switched-off thrower would never haul them.
     void handOverGrab();
-    // The "gate" event of a walk-through, with the stats after it.
-    void recordGate(const engine::GameObject& gate, const char* mode, int32_t number);
 
-    // ---- hook stages
-    void HookEvoControl();
-    void HookEvo(int32_t index);
-
-    // ---- the finish pose
-    engine::Routine finalDeadIE(engine::Vec3 target, engine::Ref<engine::GameObject> hand);
 
     // ---- throw-back debris
     void backBurst(engine::GameObject& voxel);

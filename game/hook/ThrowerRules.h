@@ -14,6 +14,53 @@
 
 namespace thrower {
 
+// ---- the numbers of the rules
+
+// Flights: the timer limit of every flight but the loaded retract, which has its own; the ease of
+// each step by the timer.
+inline constexpr float kFlightLimit = 0.7f;
+inline constexpr float kLoadedBackLimit = 1.0f;
+inline constexpr float kFlightEase = 0.3f;
+// A target whose pivot lies on (next to) the ray's origin would give an infinite flight speed; such a
+// target counts as this far away.
+inline constexpr float kMinAimDistance = 0.01f;
+
+// The grab's probes: four rays of this length, then a sphere of this radius; a haptic every 8th pop.
+inline constexpr float kProbeRay = 0.3f;
+inline constexpr float kProbeSphere = 0.4f;
+inline constexpr int32_t kPopHapticEvery = 8;
+
+// The haul: hand-over line ahead of the thrower, landing height above the conveyor (the belt flight
+// itself is thrower::beltFlightStep).
+inline constexpr float kHandOverAhead = 0.5f;
+inline constexpr float kBeltHeight = 0.2125f;
+
+// Throw-back: sideways scatter of the landing point, debris count and layer (the flight itself is
+// thrower::backFlightStep).
+inline constexpr float kBackScatter = 0.2f;
+inline constexpr int kDebrisCount = 5;
+inline constexpr int32_t kDebrisLayer = 13;
+
+// Gates: unit steps of the float stats and their floors (a step down only while strictly above).
+inline constexpr float kRangeStep = 0.1f;
+inline constexpr float kRangeFloor = 1.0f;
+inline constexpr float kRateStep = 0.25f;
+inline constexpr float kRateFloor = 0.6f;
+inline constexpr int32_t kPowerFloor = 1;
+
+// Hook stages: the smoke rises this far above the new stage.
+inline const engine::Vec3 kStageSmokeLift{0.0f, 1.0f, 0.0f};
+
+// Finish pose: the hand's offset (world axes), the stage holder's end pose, the hand's end turn; the
+// timer grows by 3 physics steps per tick up to 0.7 and eases by 0.3 of it.
+inline const engine::Vec3 kHandOffset{0.3f, -0.1f, -0.6f};
+inline const engine::Vec3 kStageEndEuler{-81.0f, 0.0f, -45.0f};
+inline const engine::Vec3 kStageEndPosition{0.0f, 0.21f, -0.24f};
+inline const engine::Vec3 kHandEndEuler{0.0f, 0.0f, 180.0f};
+inline constexpr float kPoseLimit = 0.7f;
+inline constexpr float kPoseEase = 0.3f;
+inline constexpr float kPoseStepsPerTick = 3.0f;
+
 // Whether the game stands in Stop. A throw that falls due then waits for the state to move on: a
 // pause during which time runs (the speed-up pressed while paused) is resumed into Playing and the
 // throw comes at once; the finish goes on to Win, where the throw ends the loop.

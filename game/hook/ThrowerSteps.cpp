@@ -33,24 +33,6 @@ constexpr float kBackPull = 0.6f;
 
 namespace thrower {
 
-void recordGate(const GameObject& gate, const char* mode, int32_t number, float targetLenght,
-                float attackSpeed, int32_t attackPower, int32_t stage) {
-    GameEvents::record("gate", {{"what", "passed"},
-                                {"gate", gate.path()},
-                                {"mode", mode},
-                                {"number", number},
-                                {"targetLenght", engine::reportFloat(targetLenght)},
-                                {"attackSpeed", engine::reportFloat(attackSpeed)},
-                                {"attackPower", attackPower},
-                                {"stage", stage}});
-}
-
-void doorEffect(engine::Scene& scene, GameObject& thrower, const engine::Ref<GameObject>& green,
-                const engine::Ref<GameObject>& red, bool raised) {
-    const engine::Ref<GameObject>& effect = raised ? green : red;
-    if (effect) scene.instantiate(*effect, thrower.position(), engine::identityRotation(), &thrower);
-}
-
 Door* openDoor(GameObject& gateCollider) {
     GameObject* gate = gateCollider.parent();
     Door* d = gate ? gate->getComponent<Door>() : nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// Steps that both hook throwers take the same way: the gate record, the gate burst, closing a plain
-// gate, and setting a block down on the belt. The throwers keep their own operations and call these.
+// Single steps of the hook mechanism (game/hook/HookMechanism.h): closing a plain gate, setting a
+// block down on the belt, the rope segments' looks, the grab's copies, the hand-over, level checks.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,36 +21,9 @@ namespace thrower {
 // How far a block flying to the belt or the back point rises at each step, world units.
 inline constexpr float kBeltRise = 0.2f;
 
-// The "gate" event after a gate was applied, with the thrower's stats as they now stand.
-void recordGate(const engine::GameObject& gate, const char* mode, int32_t number, float targetLenght,
-                float attackSpeed, int32_t attackPower, int32_t stage);
-
-// The green burst for a raise (or a neutral gate), the red one for a cut, parented to the thrower.
-void doorEffect(engine::Scene& scene, engine::GameObject& thrower,
-                const engine::Ref<engine::GameObject>& green, const engine::Ref<engine::GameObject>& red,
-                bool raised);
-
 // A plain gate's collider was met: the Door on its parent, with the gate closed and its twin's
 // collider switched off; nullptr (and nothing done) when the parent bears no Door.
 Door* openDoor(engine::GameObject& gateCollider);
-
-// Applies a door by its mode through the thrower's own gate updates; returns the mode's name for the
-// gate record ("none" for a mode outside the three).
-template <class Power, class Rate, class Range>
-const char* applyDoor(Door::DoorMode mode, Power power, Rate rate, Range range) {
-    switch (mode) {
-        case Door::DoorMode::power:
-            power();
-            return "power";
-        case Door::DoorMode::rate:
-            rate();
-            return "rate";
-        case Door::DoorMode::range:
-            range();
-            return "range";
-    }
-    return "none";
-}
 
 // The end of a belt flight: the block sits at `landing`, joins the belt (when the machine has one),
 // loses its hookable part and becomes a trigger box; records the "belt" event.

@@ -16,6 +16,7 @@
 #include "game/GameEvents.h"
 #include "game/hook/hookEndPos.h"
 #include "game/hook/hookableObj.h"
+#include "game/hook/HookMechanism.h"
 #include "game/hook/ThrowerRules.h"
 #include "game/hook/ThrowerSteps.h"
 #include "game/hook/popHookable.h"
@@ -40,43 +41,16 @@ namespace {
 // The left loop starts this many scaled seconds after the right one.
 constexpr float kLeftLoopDelay = 0.2f;
 
-// Flights: timer limits, and the looks that the rope segments ease to.
-constexpr float kFlightLimit = 0.7f;
-constexpr float kLoadedBackLimit = 1.0f;
-constexpr float kFlightEase = 0.3f;
-
-// A target whose pivot lies on (next to) the rays' origin would give an infinite flight factor,
-// which every flight under way would then share; such a target counts as this far away.
-constexpr float kMinAimDistance = 0.01f;
+using namespace thrower;
+using Mech = thrower::Mechanism<TwoHookPlayer>;
 
 // The grab's probes: forward, then the hook's own side first, then the other side; back last.
-constexpr float kProbeRay = 0.3f;
-constexpr float kProbeSphere = 0.4f;
-constexpr int32_t kPopHapticEvery = 8;
 const Vec3 kForward{0.0f, 0.0f, 1.0f};
 const Vec3 kRight{1.0f, 0.0f, 0.0f};
 const Vec3 kLeft{-1.0f, 0.0f, 0.0f};
 const Vec3 kBack{0.0f, 0.0f, -1.0f};
 const Vec3 kRightProbes[4] = {kForward, kRight, kLeft, kBack};
 const Vec3 kLeftProbes[4] = {kForward, kLeft, kRight, kBack};
-
-// The haul: hand-over line ahead of the thrower, landing height above the conveyor (the belt flight
-// itself is thrower::beltFlightStep).
-constexpr float kHandOverAhead = 0.5f;
-constexpr float kBeltHeight = 0.2125f;
-
-// Throw-back: sideways scatter of the landing point, debris count and layer (the flight itself is
-// thrower::backFlightStep).
-constexpr float kBackScatter = 0.2f;
-constexpr int kDebrisCount = 5;
-constexpr int32_t kDebrisLayer = 13;
-
-// Gates: unit steps of the float stats and their floors (a step down only while strictly above).
-constexpr float kRangeStep = 0.1f;
-constexpr float kRangeFloor = 1.0f;
-constexpr float kRateStep = 0.25f;
-constexpr float kRateFloor = 0.6f;
-constexpr int32_t kPowerFloor = 1;
 
 // Hook stages: arm models hold the right arm at child 0 and the left arm at child 4; the heads go
 // home to these places under activeHook; the smoke rises above it.
@@ -85,27 +59,7 @@ constexpr size_t kLeftArmChild = 4;
 constexpr size_t kStages = 3;
 const Vec3 kHomeR{0.2f, 0.2f, 0.25f};
 const Vec3 kHomeL{-0.2f, 0.2f, 0.25f};
-const Vec3 kStageSmokeLift{0.0f, 1.0f, 0.0f};
 
-// Finish pose: the hand's offset (world axes), the holder's end pose, the hand's end turn; the timer
-// grows by 3 physics steps per tick up to 0.7 and eases by 0.3 of it.
-const Vec3 kHandOffset{0.3f, -0.1f, -0.6f};
-const Vec3 kHolderEndEuler{-81.0f, 0.0f, -45.0f};
-const Vec3 kHolderEndPosition{0.0f, 0.21f, -0.24f};
-const Vec3 kHandEndEuler{0.0f, 0.0f, 180.0f};
-constexpr float kPoseLimit = 0.7f;
-constexpr float kPoseEase = 0.3f;
-constexpr float kPoseStepsPerTick = 3.0f;
-
-bool playing() {
-    const GameManager* gm = GameManager::GetInstance();
-    return gm && gm->state == GameManager::State::Playing;
-}
-
-void softImpact() { engine::Haptics::current().play(engine::HapticType::SoftImpact); }
-void mediumImpact() { engine::Haptics::current().play(engine::HapticType::MediumImpact); }
-
-using thrower::inList;
 
 }  // namespace
 
@@ -164,24 +118,7 @@ void TwoHookPlayer::registerType() {
         .method("explosion", &TwoHookPlayer::explosion)
         .validate(&TwoHookPlayer::validate);
 
-    // The conveyor is looked up by tag when the thrower wakes, unless the level throws blocks back.
-    engine::ComponentRegistry::global().addSceneCheck(
-        "TwoHookPlayer: conveyor", [](const engine::Scene& scene, std::vector<engine::ValidationProblem>& out) {
-            std::vector<const GameObject*> throwers;
-            const GameObject* conveyor = nullptr;
-            scene.visitAll([&](GameObject& o) {
-                if (const auto* p = o.getComponent<TwoHookPlayer>(); p && !p->backMachine) throwers.push_back(&o);
-                if (!conveyor && o.compareTag("machine")) conveyor = &o;
-            });
-            std::string problem;
-            if (!conveyor) problem = "no object is tagged \"machine\" (the conveyor); tag one, or set backMachine";
-            else if (!conveyor->getComponent<machineAnim>())
-                problem = "the conveyor '" + conveyor->path() + "' (tagged \"machine\") has no machineAnim";
-            else if (!conveyor->parent())
-                problem = "the conveyor '" + conveyor->path() + "' (tagged \"machine\") needs a parent to hold the belt blocks";
-            if (problem.empty()) return;
-            for (const GameObject* t : throwers) out.push_back({t->path(), false, "TwoHookPlayer", "backMachine", problem});
-        });
+    Mech::addConveyorCheck();
 }
 
 std::vector<std::pair<std::string, std::string>> TwoHookPlayer::validate(const TwoHookPlayer& p) {
@@ -229,34 +166,11 @@ std::vector<std::pair<std::string, std::string>> TwoHookPlayer::validate(const T
 
 // ---------------------------------------------------------------- creation and the mode ray
 
-void TwoHookPlayer::Awake() {
-    instance = this;
-    engine::Scene& s = scene();
-    dump = s.findWithTag("dump");
-    lineParent = s.findWithTag("lineParent");
-    if (GameObject* r = s.findWithTag("road")) road = r->getComponent<engine::Collider>();
-    GameObject& self = gameObject();
-    if (self.childCount() > 0) hookParent = self.child(0);
-    if (backMachine) {
-        if (backGo) backGo->SetActive(true);
-        return;
-    }
-    thrower::findConveyor(s, self, "TwoHookPlayer", Machine, MachineParent);
-}
+void TwoHookPlayer::Awake() { Mech::wake(*this); }
 
-void TwoHookPlayer::OnDestroy() {
-    if (instance == this) instance = nullptr;
-}
+void TwoHookPlayer::OnDestroy() { Mech::destroyed(*this); }
 
-void TwoHookPlayer::Update() {
-    if (playing()) voxelModeControl();
-}
-
-void TwoHookPlayer::voxelModeControl() {
-    // Straight ahead, not slanted: the same ray as the single thrower's.
-    thrower::modeRay(gameObject().position(), targetLenght, hookableParentLayer, controlHit, midModePosition,
-                     playModePosition);
-}
+void TwoHookPlayer::Update() { Mech::update(*this); }
 
 // ---------------------------------------------------------------- throw cycles
 
@@ -622,10 +536,7 @@ void TwoHookPlayer::complateArray(Side side) {
     thrower::hangCluster(*holder, road.get(), HookEntry1.get(), HookEntry2.get(), h.activeHookableParent.get());
 }
 
-float TwoHookPlayer::voxelMachineSpeed(Side side) const {
-    const auto n = static_cast<float>(hook(side).selectHookableList.size());
-    return ((targetLenght + n + attackSpeed) * 10.0f + 855.0f) / 63.0f;
-}
+float TwoHookPlayer::voxelMachineSpeed(Side side) const { return Mech::reelSpeed(*this, hook(side)); }
 
 engine::Routine TwoHookPlayer::voxelInMachine(Side side) {
     for (;;) {
@@ -655,52 +566,15 @@ engine::Routine TwoHookPlayer::voxelInMachine(Side side) {
 }
 
 void TwoHookPlayer::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
-    if (!voxelTemplate) {
-        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': voxelTemplate is not set; the block is lost");
-        return;
-    }
-    GameObject* b = thrower::beltBlock(scene(), *voxelTemplate, std::move(mat), pos, rot,
-                                       backMachine ? nullptr : MachineParent.get());
-    const float dif = (b->position().z - gameObject().position().z) * 5.0f + 1.0f;
-    if (!backMachine) {
-        StartCoroutine(objectToMachine(b, 0.0f, dif));
-        return;
-    }
-    const Vec3 offset = kRight * engine::Rand::range(-kBackScatter, kBackScatter);
-    StartCoroutine(objectToBackMachine(b, 0.0f, offset));
-    backCounter = backCounter + 1;
-    if (backCounter > backLevelCount) {
-        powerUpdate(1);
-        backCounter = 0;
-    }
+    Mech::goMachine(*this, std::move(mat), pos, rot, false, backLevelCount);
 }
 
 engine::Routine TwoHookPlayer::objectToMachine(Ref<GameObject> voxel, float time, float dif) {
-    Vec3 landing{0.0f};
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        GameObject* v = voxel.get();
-        if (!v || !Machine) co_return;
-        // The landing point moves along with the runner.
-        const Vec3 m = Machine->position();
-        landing = Vec3(m.x, m.y + kBeltHeight, gameObject().position().z + dif);
-        if (!thrower::beltFlightStep(*v, time, landing)) break;
-    }
-    thrower::landOnBelt(scene(), *voxel.get(), *Machine, landing, dif);
+    return Mech::toBelt(*this, std::move(voxel), time, dif);
 }
 
 engine::Routine TwoHookPlayer::objectToBackMachine(Ref<GameObject> voxel, float time, Vec3 offset) {
-    for (;;) {
-        co_await engine::WaitForEndOfFrame{};
-        GameObject* v = voxel.get();
-        if (!v) co_return;
-        // The back point moves with the runner: aim at where it is now.
-        const Vec3 target = (backPoint ? backPoint->position() : Vec3(0.0f)) + offset;
-        if (!thrower::backFlightStep(*v, time, target)) break;
-    }
-    GameObject* v = voxel.get();
-    v->setPosition((backPoint ? backPoint->position() : Vec3(0.0f)) + offset);
-    backBurst(*v);
+    return Mech::toBackPoint(*this, std::move(voxel), time, offset);
 }
 
 void TwoHookPlayer::backBurst(GameObject& voxel) {
@@ -730,98 +604,17 @@ void TwoHookPlayer::backBurst(GameObject& voxel) {
 // ---------------------------------------------------------------- gates
 
 void TwoHookPlayer::OnTriggerEnter(engine::Collider& other) {
-    GameObject& touched = other.gameObject();
-    // One test after the other; an object bears one tag, so at most one acts. A "doubleHook" pickup
-    // is the single thrower's business: met here, it stays where it is.
-    if (touched.compareTag("door")) doorContact(touched);
-    if (touched.compareTag("boilerDoor")) boilerDoorContact(touched);
-}
-
-void TwoHookPlayer::doorContact(GameObject& gateCollider) {
-    // The level check rejects a "door" collider without a Door on its parent; should one slip
-    // through, nothing is applied.
-    Door* d = thrower::openDoor(gateCollider);
-    if (!d) return;
-    const int32_t Up = d->doorMultiple;
-    const char* mode = thrower::applyDoor(
-        d->doorMode, [&] { powerUpdateDoor(Up); }, [&] { rateUpdate(Up); }, [&] { rangeUpdate(Up); });
-    recordGate(*gateCollider.parent(), mode, Up);
-    mediumImpact();
-}
-
-void TwoHookPlayer::boilerDoorContact(GameObject& door) {
-    GameObject* gate = door.parent() ? door.parent()->parent() : nullptr;
-    BoilerDoor* boiler = gate ? gate->getComponent<BoilerDoor>() : nullptr;
-    if (!boiler) return;
-    const int32_t n = boiler->PlusNumber(&door);
-    powerUpdate(n);
-    recordGate(door, "bonus", n);
-    mediumImpact();
-}
-
-void TwoHookPlayer::recordGate(const GameObject& gate, const char* mode, int32_t number) {
-    thrower::recordGate(gate, mode, number, targetLenght, attackSpeed, attackPower, activeHookInt);
-}
-
-void TwoHookPlayer::doorEffect(bool raised) {
-    thrower::doorEffect(scene(), gameObject(), doorParticleGreen, doorParticleRed, raised);
-}
-
-void TwoHookPlayer::rangeUpdate(int32_t Up) {
-    doorEffect(Up >= 0);
-    thrower::unitSteps(targetLenght, Up, kRangeStep, kRangeFloor);
-    HookEvoControl();
-}
-
-void TwoHookPlayer::rateUpdate(int32_t Up) {
-    doorEffect(Up >= 0);
-    thrower::unitSteps(attackSpeed, Up, kRateStep, kRateFloor);
-    HookEvoControl();
-}
-
-void TwoHookPlayer::powerUpdateDoor(int32_t Up) {
-    doorEffect(Up >= 0);
-    thrower::powerSteps(attackPower, Up, kPowerFloor);
-    HookEvoControl();
-}
-
-void TwoHookPlayer::powerUpdate(int32_t Up) {
-    doorEffect(true);
-    attackPower = engine::wrapAdd(attackPower, Up);
-    HookEvoControl();
+    // A "doubleHook" pickup is the single thrower's business: met here, it stays where it is.
+    Mech::gateContact(*this, other.gameObject());
 }
 
 // ---------------------------------------------------------------- hook stages
 
-void TwoHookPlayer::IncrementealRate(float x) {
-    attackSpeed = x;
-    HookEvoControl();
-}
+void TwoHookPlayer::IncrementealRate(float x) { Mech::setRate(*this, x); }
 
-void TwoHookPlayer::IncrementalRange(float x) {
-    targetLenght = x;
-    HookEvoControl();
-}
+void TwoHookPlayer::IncrementalRange(float x) { Mech::setRange(*this, x); }
 
-void TwoHookPlayer::IncrementalPower(int32_t x) {
-    attackPower = x;
-    HookEvoControl();
-}
-
-void TwoHookPlayer::HookEvoControl() {
-    InGameUI* ui = InGameUI::GetInstance();
-    // The thresholds belong to the interface; without one there is nothing to compare with.
-    if (!ui) return;
-    const float x = thrower::strength(targetLenght, attackPower, attackSpeed);
-    const int32_t from = activeHookInt;
-    if (const int32_t to = thrower::stageFor(x, activeHookInt, ui->Hook2, ui->Hook3); to != activeHookInt) {
-        activeHookInt = to;
-        HookEvo(to);
-    }
-    if (activeHookInt != from)
-        GameEvents::record("stage", {{"from", from}, {"to", activeHookInt}, {"strength", engine::reportFloat(x)}});
-    ui->setPercent(x);
-}
+void TwoHookPlayer::IncrementalPower(int32_t x) { Mech::setPower(*this, x); }
 
 void TwoHookPlayer::HookEvo(int32_t index) {
     GameObject* models = hookParent.get();
@@ -864,43 +657,4 @@ void TwoHookPlayer::HookEvo(int32_t index) {
 
 // ---------------------------------------------------------------- the finish pose
 
-void TwoHookPlayer::explosion() {
-    GameObject* holder = activeHook.get();
-    if (!holder || holder->childCount() == 0 || holder->child(0)->childCount() == 0) {
-        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': activeHook has no child with a child; no pose");
-        return;
-    }
-    GameObject* first = holder->child(0);
-    GameObject* hand = first->child(0);
-    if (auto* a = first->getComponent<engine::Animator>()) a->setEnabled(false);
-    hand->setParent(nullptr, true);
-    StartCoroutine(ropeMove(hand->position() + kHandOffset, hand));
-}
-
-engine::Routine TwoHookPlayer::ropeMove(Vec3 target, Ref<GameObject> hand) {
-    const Quat holderEnd = engine::eulerToQuat(kHolderEndEuler);
-    const Quat handEnd = engine::eulerToQuat(kHandEndEuler);
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (time > kPoseLimit) break;
-        time = time + engine::Time::fixedDeltaTime() * kPoseStepsPerTick;
-        const float a = engine::clamp01(time * kPoseEase);
-        if (GameObject* holder = activeHook.get()) {
-            holder->setRotation(engine::nlerp(holder->rotation(), holderEnd, a));
-            holder->setLocalPosition(holder->localPosition() + (kHolderEndPosition - holder->localPosition()) * a);
-        }
-        if (GameObject* h = hand.get()) {
-            h->setPosition(h->position() + (target - h->position()) * a);
-            h->setRotation(engine::nlerp(h->rotation(), handEnd, a));
-        }
-    }
-    if (GameObject* holder = activeHook.get()) {
-        holder->setRotation(holderEnd);
-        holder->setLocalPosition(kHolderEndPosition);
-    }
-    if (GameObject* h = hand.get()) {
-        h->setPosition(target);
-        h->setRotation(handEnd);
-    }
-    time = 0.0f;
-}
+void TwoHookPlayer::explosion() { Mech::finishPose(*this, "activeHook has no child with a child; no pose", false); }

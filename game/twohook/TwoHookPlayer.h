@@ -126,6 +126,8 @@ public:
 
 private:
     friend struct TwoHookPlayerInspector;  // read access to the runtime state for tests
+    friend struct thrower::Mechanism<TwoHookPlayer>;
+    static constexpr const char* kTypeName = "TwoHookPlayer";
 
     enum class Flight { NullForward, DoorForward, VoxelForward, FinalForward, NullBack, VoxelBack };
 
@@ -142,7 +144,6 @@ private:
     engine::Routine waitAttackL() { return waitAttack(Side::L); }
     engine::Routine waitAttack(Side side);
     void AttackStart(Side side);
-    void voxelModeControl();
     void ropeLoosen(Side side);
     void ropeSquezze(Side side);
     void dumpClear();
@@ -185,23 +186,8 @@ private:
     engine::Routine voxelInMachine(Side side);
     void backBurst(engine::GameObject& voxel);
 
-    // ---- gates: stat changes by a gate's number (unit steps with floors), or by an amount
-    void rangeUpdate(int32_t Up);
-    void rateUpdate(int32_t Up);
-    void powerUpdateDoor(int32_t Up);
-    void powerUpdate(int32_t Up);
-    // The green (raised or kept) or red (lowered) effect on the thrower.
-    void doorEffect(bool raised);
-    void doorContact(engine::GameObject& gateCollider);
-    void boilerDoorContact(engine::GameObject& door);
-    void recordGate(const engine::GameObject& gate, const char* mode, int32_t number);
-
-    // ---- hook stages
-    void HookEvoControl();
+    // ---- hook stages: switches the arm models, both heads' looks and the arms to stage `index`
     void HookEvo(int32_t index);
-
-    // ---- the finish pose
-    engine::Routine ropeMove(engine::Vec3 target, engine::Ref<engine::GameObject> hand);
 
     static TwoHookPlayer* instance;
 
