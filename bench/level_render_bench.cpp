@@ -1,4 +1,4 @@
-// Drawing the first level at 540x960 offscreen (SDL's offscreen driver over EGL, Mesa's software
+// Drawing a level at 540x960 offscreen (SDL's offscreen driver over EGL, Mesa's software
 // rasteriser here), as the game and its screenshots draw it: the scene's renderers and labels from the
 // live virtual camera, then the screen canvases over them.
 //
@@ -18,11 +18,14 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
+#include "bench/HeaviestLevel.h"
 #include "bench/PlayedLevel.h"
 #include "app/App.h"
 #include "app/Autoplay.h"
@@ -67,8 +70,8 @@ struct LevelRun : benchsupport::PlayedLevel {
         context.reset();
     }
 
-    bool open(std::string& error) {
-        if (!load(true, kWidth, kHeight, error)) return false;
+    bool open(std::string& error, int32_t buildIndex = 0) {
+        if (!load(true, kWidth, kHeight, error, buildIndex)) return false;
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         engine::ContextOptions options;
         options.offscreen = true;
@@ -145,5 +148,39 @@ void BM_PlayAndDraw(benchmark::State& state) {
 }
 // One run of the level's first 10 seconds; more iterations would play a different part of it.
 BENCHMARK(BM_PlayAndDraw)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The heaviest shipped level played to Win (at most 90 s) and drawn frame by frame. Counters, beside
+// the ones above (of the last frame): share_120fps, the share of frames drawn (game frame included)
+// within 1/120 s of wall time; p50_ms and p90_ms of those frame times.
+void BM_PlayAndDrawHeaviestLevel(benchmark::State& state) {
+    LevelRun run;
+    std::string error;
+    if (!run.open(error, benchsupport::kHeaviestLevel)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<double> ms;
+    const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID),
+                 main0 = seconds(CLOCK_THREAD_CPUTIME_ID);
+    for (auto _ : state) {
+        const double t = seconds(CLOCK_MONOTONIC);
+        run.driver->step();
+        run.draw();
+        ms.push_back((seconds(CLOCK_MONOTONIC) - t) * 1e3);
+    }
+    report(state, run, seconds(CLOCK_MONOTONIC) - wall0,
+           seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
+    const double fast = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m <= 1e3 / 120.0; }));
+    std::sort(ms.begin(), ms.end());
+    state.counters["share_120fps"] = fast / static_cast<double>(ms.size());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+}
+// The level's first 60 s (it is won a little after).
+BENCHMARK(BM_PlayAndDrawHeaviestLevel)->Iterations(3600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
