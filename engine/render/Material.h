@@ -3,8 +3,9 @@
 //
 // A Material is a plain value. Level data shares one asset between many renderers (held through a
 // shared pointer); a renderer that needs to change its look without touching the others takes its own
-// copy (see MeshRenderer::material()). The renderer batches by material identity, so objects that share
-// one material draw together.
+// copy (see MeshRenderer::material()). The renderer orders by material identity and joins neighbours in
+// that order whose materials draw alike (colour, texture and its transform, emission, queue), so objects
+// that share a material draw together, and so do unchanged copies that come next to each other.
 #include <memory>
 #include <set>
 #include <string>

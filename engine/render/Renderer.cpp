@@ -184,12 +184,38 @@ void uploadTexture(const Texture& t) {
 
 constexpr uint64_t kCacheLifetimeFrames = 600;  // GPU copies unused this long are dropped
 
+// What a material sets for drawing: drawBatch's uniforms and texture, from the same fields computed
+// the same way. Materials with equal looks draw the same pixels, so their items may share a batch
+// (renderers that took their own copy of one material and left it as it was, say).
+struct MaterialLook {
+    glm::vec4 color;
+    glm::vec4 uvTransform;  // scale, then the offset as drawn
+    glm::vec3 emission;
+    const Texture* texture;
+    int queue;
+
+    explicit MaterialLook(const Material& m)
+        : color(m.color), emission(m.emissive() ? m.emissionColor : glm::vec3(0.0f)), texture(m.mainTexture.get()),
+          queue(m.renderQueue) {
+        glm::vec2 offset = m.mainTextureOffset;
+        // With a repeating texture only the fraction of the offset matters; keeping it small keeps
+        // precision while a scrolling offset grows without bound.
+        if (!m.mainTexture || m.mainTexture->wrap == TextureWrap::Repeat) offset -= glm::floor(offset);
+        uvTransform = glm::vec4(m.mainTextureScale, offset);
+    }
+    bool operator==(const MaterialLook& o) const {
+        return color == o.color && uvTransform == o.uvTransform && emission == o.emission && texture == o.texture &&
+               queue == o.queue;
+    }
+};
+
 }  // namespace
 
-// A run of items drawn by one call: same queue, mesh, material and winding.
+// A run of items drawn by one call: same queue, mesh, material look and winding.
 struct Renderer::Batch {
     const Mesh* mesh;
-    const Material* material;
+    const Material* material;  // the first item's; the others' look the same
+    uint32_t look;             // rank of the material's look in this frame
     size_t firstInstance;
     size_t instanceCount;
     const DrawItem* morphed;  // set for a single blend-shaped item drawn on its own
@@ -406,17 +432,14 @@ void Renderer::drawBatch(const Batch& b, const FrameDesc&) {
         glDepthMask(GL_TRUE);
     }
     glFrontFace(b.mirrored ? GL_CW : GL_CCW);
-    glm::vec2 offset = m.mainTextureOffset;
-    // With a repeating texture only the fraction of the offset matters; keeping it small keeps
-    // precision while a scrolling offset grows without bound.
-    if (!m.mainTexture || m.mainTexture->wrap == TextureWrap::Repeat) offset -= glm::floor(offset);
-    glUniform4f(meshProgram_["uColor"], m.color.x, m.color.y, m.color.z, m.color.w);
-    glUniform4f(meshProgram_["uUvTransform"], m.mainTextureScale.x, m.mainTextureScale.y, offset.x, offset.y);
-    const glm::vec3 emission = m.emissive() ? m.emissionColor : glm::vec3(0.0f);
-    glUniform3f(meshProgram_["uEmission"], emission.x, emission.y, emission.z);
+    const MaterialLook look(m);
+    glUniform4f(meshProgram_["uColor"], look.color.x, look.color.y, look.color.z, look.color.w);
+    glUniform4f(meshProgram_["uUvTransform"], look.uvTransform.x, look.uvTransform.y, look.uvTransform.z,
+                look.uvTransform.w);
+    glUniform3f(meshProgram_["uEmission"], look.emission.x, look.emission.y, look.emission.z);
     glUniform1f(meshProgram_["uBlend"], blend ? 1.0f : 0.0f);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, textureFor(m.mainTexture.get()));
+    glBindTexture(GL_TEXTURE_2D, textureFor(look.texture));
     glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(b.instanceCount));
     ++stats_.drawCalls;
@@ -548,19 +571,35 @@ FrameStats Renderer::render(const FrameDesc& frame, RenderTarget& target) {
         uint64_t group;  // opaque: material rank, then mesh rank; blended: 0
         float depth;     // blended only
         uint32_t index;
+        uint32_t look;   // rank of the material's look: equal looks draw alike
         bool morph, mirror;
     };
     std::vector<Entry> entries;
     entries.reserve(frame.items.size());
+    // Each material's look is worked out once a frame; the looks are few (tens), so a list will do.
     std::unordered_map<const Material*, uint32_t> materialRank;
+    std::unordered_map<const Material*, uint32_t> materialLook;
+    std::vector<MaterialLook> looks;
+    auto lookOf = [&](const Material* m) {
+        auto found = materialLook.find(m);
+        if (found != materialLook.end()) return found->second;
+        const MaterialLook look(*m);
+        uint32_t rank = 0;
+        while (rank < looks.size() && !(looks[rank] == look)) ++rank;
+        if (rank == looks.size()) looks.push_back(look);
+        materialLook.emplace(m, rank);
+        return rank;
+    };
     std::unordered_map<const Mesh*, uint32_t> meshRank;
     for (uint32_t i = 0; i < frame.items.size(); ++i) {
         const DrawItem& it = frame.items[i];
         if (!it.mesh || !it.material || it.mesh->indices.empty()) continue;
-        Entry e{it.material->renderQueue, 0, 0.0f, i, hasWeights(it), mirrored(it.model)};
+        Entry e{it.material->renderQueue, 0, 0.0f, i, lookOf(it.material), hasWeights(it), mirrored(it.model)};
         if (it.material->transparent()) {
             e.depth = glm::dot(glm::vec3(it.model[3]) - cam.position, cam.forward());
         } else {
+            // The order stays that of the materials themselves, so that the same pictures come out
+            // whatever joins: only neighbours in it that look the same share a call.
             const auto mat = materialRank.emplace(it.material, static_cast<uint32_t>(materialRank.size())).first->second;
             const auto mesh = meshRank.emplace(it.mesh, static_cast<uint32_t>(meshRank.size())).first->second;
             // Mirrored items use the other winding, so they sit apart from the rest of their batch.
@@ -581,12 +620,12 @@ FrameStats Renderer::render(const FrameDesc& frame, RenderTarget& target) {
         const DrawItem& it = frame.items[e.index];
         Batch* last = batches.empty() ? nullptr : &batches.back();
         const bool joins = last && !e.morph && !last->morphed && last->queue == e.queue && last->mesh == it.mesh &&
-                           last->material == it.material && last->mirrored == e.mirror;
+                           last->look == e.look && last->mirrored == e.mirror;
         if (joins) {
             ++last->instanceCount;
         } else {
-            batches.push_back(
-                Batch{it.mesh, it.material, instanceData_.size(), 1, e.morph ? &it : nullptr, e.mirror, e.queue});
+            batches.push_back(Batch{it.mesh, it.material, e.look, instanceData_.size(), 1, e.morph ? &it : nullptr,
+                                    e.mirror, e.queue});
         }
         instanceData_.push_back(it.model);
     }

@@ -124,16 +124,27 @@ TEST_F(RendererTest, ReferenceSceneMatchesCommittedPicture) {
 
 TEST_F(RendererTest, SameMeshAndMaterialDrawAsOneInstancedCall) {
     MaterialPtr a = makeMaterial("a", {1, 0, 0, 1}), b = makeMaterial("b", {0, 1, 0, 1});
-    MaterialPtr aCopy = instantiateMaterial(*a);  // equal values, own instance: batches apart
+    // Equal values, an own instance: it comes right after a in the drawing order and joins a's call.
+    MaterialPtr aCopy = instantiateMaterial(*a);
     for (int i = 0; i < 200; ++i) add(box_, i % 2 ? a : b, trs({float(i % 20) * 0.1f - 1, 0, float(i / 20)}));
     add(box_, aCopy, trs({0, 1, 0}));
-    add(quad_, a, trs({0, -1, 0}));
+    add(quad_, b, trs({0, -1, 0}));
     draw();
-    EXPECT_EQ(stats_.drawCalls, 4);
-    EXPECT_EQ(stats_.batches, 4);
+    EXPECT_EQ(stats_.drawCalls, 3);
+    EXPECT_EQ(stats_.batches, 3);
     EXPECT_EQ(stats_.instances, 202);
     EXPECT_EQ(stats_.triangles, 201 * 12 + 2);
-    // Mirrored boxes in between (negative scale) form one more batch, not one per run.
+    // An own copy that was changed in anything drawn (here its texture offset) is a batch of its own;
+    // a name is not drawn.
+    aCopy->mainTextureOffset = {0.25f, 0.0f};
+    draw();
+    EXPECT_EQ(stats_.drawCalls, 4);
+    aCopy->mainTextureOffset = {1.0f, 0.0f};  // a whole turn of a repeating texture: drawn the same
+    aCopy->name = "renamed";
+    draw();
+    EXPECT_EQ(stats_.drawCalls, 3);
+    // Mirrored boxes in between (negative scale) form one more batch, not one per run; they also part
+    // a from its copy, which keeps its place in the order and so its own call.
     for (int i = 0; i < 10; ++i) add(box_, a, trs({float(i), 2, 0}, glm::vec3(-1, 1, 1)));
     for (int i = 0; i < 10; ++i) add(box_, a, trs({float(i), 3, 0}));
     draw();
