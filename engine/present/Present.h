@@ -1,7 +1,7 @@
 #pragma once
 // Presenting the game: drawing a scene and its screen canvases into the window or an offscreen capture,
-// and the windowed frame loop. Sits above render, ui and rig; the window's input and pacing come from
-// engine/platform.
+// and the windowed frame loop. Sits above render, ui and rig; the window, its input and the frame pacing
+// come from engine/platform, the GL context on the window from engine/render.
 #include <cstdint>
 #include <functional>
 #include <optional>
