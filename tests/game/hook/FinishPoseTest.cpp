@@ -1,7 +1,6 @@
 // The hand's finish pose: tick counts at the normal and the speeded-up step, the end poses, the stage it
 // acts on, and the runner's finish that starts it only with one hook.
 #include "GateFixture.h"
-#include "engine/platform/PreferenceStore.h"
 
 namespace hooktest {
 namespace {
@@ -10,20 +9,12 @@ using engine::Vec3;
 
 class FinishPoseTest : public GateFixture {
 protected:
-    FinishPoseTest() {
-        store.openInMemory();
-        engine::PreferenceStore::setCurrent(&store);
-    }
-    ~FinishPoseTest() override { engine::PreferenceStore::setCurrent(nullptr); }
-
     engine::GameObject* stageObject(size_t k) const { return thrower->child(0)->child(k); }
     engine::GameObject* handOf(size_t k) const { return stageObject(k)->child(0)->child(0); }
     static void expectRotation(engine::Quat q, Vec3 euler) {
         // Rotations equal up to sign.
         EXPECT_NEAR(std::abs(glm::dot(q, engine::eulerToQuat(euler))), 1.0f, 1e-6f);
     }
-
-    engine::PreferenceStore store;
 };
 
 struct PoseCase {

@@ -2,7 +2,7 @@
 // A level in miniature for the hook thrower, built in code: the state machine, the runner with its
 // speed modes, the objects the thrower looks up by tag (dump, lineParent, road, machine), the thrower
 // with three hook stages (arm, rope segments, hook head with its tip), the ropes, the hook-end holder
-// with soft-body bones and hookEndPos, the templates, and a haptics service of the test's own.
+// with soft-body bones and hookEndPos, the templates; the test's services from testsupport::GameServices.
 //
 // One frame of 0.02 s real time holds exactly one physics step, so a test counts steps in frames.
 // Blocks are 0.5-unit cubes on a 0.5-unit grid: the grab's 0.3-unit rays reach the face of a direct
@@ -16,11 +16,9 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/Haptics.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SceneRender.h"
 #include "engine/rig/RigComponents.h"
@@ -36,6 +34,7 @@
 #include "game/runner/PlayerMovement.h"
 #include "game/state/GameManager.h"
 #include "game/track/machineAnim.h"
+#include "tests/support/GameServices.h"
 
 // Read and call access to the thrower's runtime state.
 struct PlayerInspector {
@@ -91,14 +90,10 @@ inline void expectNear(engine::Vec3 a, engine::Vec3 b, float tolerance = 1e-5f) 
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-class HookFixture : public ::testing::Test {
+class HookFixture : public ::testing::Test, protected testsupport::GameServices {
 protected:
     HookFixture() {
         registerAll();
-        engine::Log::setSink({});
-        engine::Log::clear();
-        GameEvents::clear();
-        engine::Haptics::setCurrent(&haptics);
         engine::Scene& s = runtime.setScene(std::make_unique<engine::Scene>("hook"));
 
         manager = s.createObject("GameManager")->addComponent<GameManager>();
@@ -130,7 +125,6 @@ protected:
         makeThrower(s);
         frames(1);  // first frame: the state machine settles on WaitToTap, the runner starts its play ramp
     }
-    ~HookFixture() override { engine::Haptics::setCurrent(nullptr); }
 
     void makeTemplates(engine::Scene& s) {
         auto copy = std::make_unique<engine::GameObject>("SelectedCopy");
@@ -284,7 +278,6 @@ protected:
         engine::GameObject* tip = nullptr;
     };
 
-    engine::Haptics haptics;
     engine::Runtime runtime;
     GameManager* manager = nullptr;
     PlayerMovement* movement = nullptr;

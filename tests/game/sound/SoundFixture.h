@@ -1,16 +1,16 @@
 #pragma once
 // A scene with the sound registry built in code: the registry's records are set before it wakes up,
-// as a level file sets them; a recording audio device and an in-memory preference store stand in for
-// the phone's.
+// as a level file sets them; a recording audio device and the services of testsupport::GameServices
+// (an in-memory preference store, a recording haptics service) stand in for the phone's.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/platform/AudioDevice.h"
-#include "engine/platform/PreferenceStore.h"
 #include "game/sound/AudioManager.h"
 #include "tests/engine/core/CoreFixture.h"
+#include "tests/support/GameServices.h"
 
 namespace soundtest {
 
@@ -30,17 +30,14 @@ inline Sound record(const std::string& name, float volume = 1.0f, bool loop = fa
     return s;
 }
 
-class SoundFixture : public enginetest::CoreFixture {
+// The services come first among the bases, so that they outlive the core fixture's runtime.
+class SoundFixture : protected testsupport::GameServices, public enginetest::CoreFixture {
 protected:
     SoundFixture() {
-        engine::PreferenceStore::setCurrent(&store);
         engine::AudioDevice::setCurrent(&device);
         AudioManager::registerType();
     }
-    ~SoundFixture() override {
-        engine::AudioDevice::setCurrent(nullptr);
-        engine::PreferenceStore::setCurrent(nullptr);
-    }
+    ~SoundFixture() override { engine::AudioDevice::setCurrent(nullptr); }
 
     AudioManager& registry(std::vector<Sound> sounds, const std::string& currentBackground = "") {
         auto o = std::make_unique<engine::GameObject>("Audio");
@@ -65,8 +62,7 @@ protected:
         return out;
     }
 
-    engine::PreferenceStore store;  // in memory
-    engine::AudioDevice device;     // records, plays nothing
+    engine::AudioDevice device;  // records, plays nothing
 };
 
 }  // namespace soundtest

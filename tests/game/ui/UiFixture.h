@@ -2,8 +2,9 @@
 // The level's interface built in code, as a level file would set it: the canvas with its scaler and
 // InGameUI, counters, panels, emojis, the coin template and its destination, three shop entries,
 // settings widgets and the hook-tier bar; beside it the state machine, a sound registry with the
-// button click and, on request, the single thrower. An in-memory preference store, a recording
-// haptics service and a silent audio device stand in for the phone's.
+// button click and, on request, the single thrower. The services of testsupport::GameServices (an
+// in-memory preference store, a recording haptics service) and a silent audio device stand in for the
+// phone's.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,11 +13,8 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/AudioDevice.h"
-#include "engine/platform/Haptics.h"
-#include "engine/platform/PreferenceStore.h"
 #include "engine/ui/Widgets.h"
 #include "game/GameEvents.h"
 #include "game/GameRegistry.h"
@@ -25,6 +23,7 @@
 #include "game/state/GameManager.h"
 #include "game/ui/InGameUI.h"
 #include "game/ui/MoneyUIMovement.h"
+#include "tests/support/GameServices.h"
 
 // Read access to the interface's runtime state.
 struct InGameUIInspector {
@@ -239,27 +238,18 @@ inline Interface buildInterface(engine::Scene& scene, const Options& o = {}) {
 }
 
 // A runtime stepped at 1/60 s with the services of a test's own.
-class UiFixture : public ::testing::Test {
+class UiFixture : public ::testing::Test, protected testsupport::GameServices {
 protected:
     static constexpr double kFrame = 1.0 / 60.0;
 
     UiFixture() {
         registerAll();
-        engine::Log::setSink({});
-        engine::Log::clear();
-        GameEvents::clear();
-        engine::PreferenceStore::setCurrent(&store);
-        engine::Haptics::setCurrent(&haptics);
         engine::AudioDevice::setCurrent(&device);
         runtime.screenWidth = 1080;
         runtime.screenHeight = 1920;
         runtime.setScene(std::make_unique<engine::Scene>("ui"));
     }
-    ~UiFixture() override {
-        engine::AudioDevice::setCurrent(nullptr);
-        engine::Haptics::setCurrent(nullptr);
-        engine::PreferenceStore::setCurrent(nullptr);
-    }
+    ~UiFixture() override { engine::AudioDevice::setCurrent(nullptr); }
 
     engine::Scene& scene() { return runtime.scene(); }
     void frames(int n, double dt = kFrame) {
@@ -299,9 +289,7 @@ protected:
     }
     InGameUIInspector inspect() const { return InGameUIInspector{*it.ui}; }
 
-    engine::PreferenceStore store;  // in memory
-    engine::Haptics haptics;        // records
-    engine::AudioDevice device;     // records, plays nothing
+    engine::AudioDevice device;  // records, plays nothing
     engine::Runtime runtime;
     Interface it;
 };
