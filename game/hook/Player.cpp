@@ -169,360 +169,44 @@ void Player::OnDestroy() { Mech::destroyed(*this); }
 
 void Player::Update() { Mech::update(*this); }
 
-// ---------------------------------------------------------------- throw cycle
+// ---------------------------------------------------------------- the hook, as the mechanism sees it
 
-void Player::hookMoveStart() { StartCoroutine(waitAttack()); }
+const Vec3* Player::probesOf(Side) { return kProbeDirections; }
 
-engine::Routine Player::waitAttack() {
-    for (;;) {
-        co_await engine::WaitForSeconds(2.0f / attackSpeed);
-        while (thrower::stopped()) co_await engine::NextFrame{};
-        dumpClear();
-        // No throw while the runner passes through a structure: wait another turn.
-        const PlayerMovement* pm = PlayerMovement::GetInstance();
-        if (pm && pm->mode == PlayerMovement::Mode::midMode) continue;
-        AttackStart();
-        co_return;
-    }
+const thrower::ObjectList& Player::otherList(Side) const {
+    static const thrower::ObjectList none;  // one hook: no other grab to leave alone
+    return none;
 }
 
-float Player::aimSpeed(const GameObject& target, Vec3 origin) const {
-    const float d = glm::distance(origin, target.position());
-    return targetLenght / std::max(d, kMinAimDistance);
-}
+Vec3 Player::throwDirection(Side) const { return engine::kForward; }
 
-void Player::AttackStart() {
-    // The cycle ends here once the run is over (or paused at the moment a throw falls due).
-    if (!playing()) return;
-    ropeLoosen();
-    if (hook.arm) hook.arm->SetTrigger("attack");
-    GameObject* head = hook.ropeHook.get();
-    if (!head) {
-        engine::Log::error("Player on '" + gameObject().path() + "': ropeHook (the hook head) is not set; no throw");
-        return;
-    }
-    const Vec3 p0 = head->position();
-    const float range = targetLenght;
-    // The head flies free of its stage until the retract ends.
-    head->setParent(nullptr, true);
+Vec3 Player::aimAt(Side, Vec3, Vec3 p0, float, float z) const { return Vec3(p0.x, p0.y, z); }
 
-    hook.attackHit = {};
-    const Vec3 origin = gameObject().position();
-    GameObject* target = nullptr;
-    if (engine::Physics::Raycast(origin, engine::kForward, hook.attackHit, targetLenght, hookableLayer))
-        target = hook.attackHit.gameObject();
+Vec3 Player::missAt(Side, Vec3, Vec3 p0, float range) const { return p0 + Vec3(0.0f, 0.0f, range); }
 
-    if (target && target->compareTag("hookable")) {
-        attackMoveSpeed = aimSpeed(*target, origin);
-        StartCoroutine(VoxelAttackForward(target->position(), target));
-    } else if (target && target->compareTag("door")) {
-        attackMoveSpeed = aimSpeed(*target, origin);
-        StartCoroutine(DoorAttackForward(Vec3(p0.x, p0.y, target->position().z), target));
-    } else if (target && target->compareTag("finalCube")) {
-        attackMoveSpeed = aimSpeed(*target, origin);
-        StartCoroutine(finalAttackForward(Vec3(p0.x, p0.y, target->position().z), target));
-    } else {
-        target = nullptr;
-        attackMoveSpeed = 1.0f;
-        StartCoroutine(NullAttackForward(p0 + Vec3(0.0f, 0.0f, range)));
-    }
-    GameEvents::record("throw", {{"tag", target ? nlohmann::json(target->tag()) : nlohmann::json()},
-                                 {"target", target ? nlohmann::json(target->path()) : nlohmann::json()}});
-}
+// ---------------------------------------------------------------- throw cycle, grab and haul
 
-void Player::ropeLoosen() { thrower::ropeLoosen(hook.rope.get()); }
+void Player::hookMoveStart() { Mech::loop(*this, Side::Only); }
 
-void Player::ropeSquezze() { thrower::ropeSquezze(hook.rope.get()); }
+void Player::hookStop(GameObject& hookableObj) { Mech::hookStop(*this, Side::Only, hookableObj); }
 
-void Player::destroyChildren(GameObject* parent) { thrower::destroyChildren(scene(), parent); }
+GameObject* Player::createSelectedVoxel(GameObject& hitObj) { return Mech::selectedCopy(*this, Side::Only, hitObj); }
 
-void Player::dumpClear() { destroyChildren(dump.get()); }
+void Player::selectHookableObjectTest(GameObject& hookableObj) { Mech::fill(*this, Side::Only, hookableObj); }
 
-// ---------------------------------------------------------------- flights
+engine::Routine Player::popUpSelectCube() { return Mech::popCopies(*this, Side::Only); }
 
-float& Player::flightTimer(Flight f) {
-    switch (f) {
-        case Flight::NullForward: return hook.nullAttackTime;
-        case Flight::DoorForward: return hook.doorAttackTime;
-        case Flight::VoxelForward: return hook.voxelAttackTime;
-        case Flight::FinalForward: return hook.finalAttackTime;
-        case Flight::NullBack: return hook.nullAttackBackTime;
-        case Flight::VoxelBack: break;
-    }
-    return hook.voxelAttackBackTime;
-}
-
-void Player::flightStep(Flight f, Vec3 target) {
-    const float fs = engine::Time::fixedDeltaTime();
-    float& t = flightTimer(f);
-    t = t + 2.0f * fs * attackMoveSpeed * (attackSpeed * 0.25f);
-    const float k = engine::clamp01(t * kFlightEase);
-
-    if (GameObject* head = hook.ropeHook.get()) head->setPosition(engine::lerp(head->position(), target, k));
-
-    const bool outward = f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward ||
-                         f == Flight::FinalForward;
-    thrower::easeSegments(hookRopeParent.get(), outward, k);
-
-    if (f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward) halfLookHook();
-    else lookHook();
-}
-
-void Player::arrive(Flight f, Vec3 target) {
-    flightTimer(f) = 0.0f;
-    if (hook.ropeHook) hook.ropeHook->setPosition(target);
-    snapSegments(true);
-    if (f == Flight::FinalForward) lookHook();
-    else halfLookHook();
-    ropeSquezze();
-}
-
-void Player::snapSegments(bool outward) {
-    thrower::snapSegments(hookRopeParent.get(), outward);
-}
-
-void Player::restHook() {
-    GameObject* head = hook.ropeHook.get();
-    if (!head) return;
-    if (hook.startPointHook) head->setPosition(hook.startPointHook->position());
-    snapSegments(false);
-    head->setParent(activeHook.get(), true);
-    head->setRotation(engine::identityRotation());
-}
-
-void Player::lookHook() {
-    GameObject* head = hook.ropeHook.get();
-    if (!head || !hook.startPointHook) return;
-    const Vec3 along = head->position() - hook.startPointHook->position();
-    // Exactly on the rest point there is no rope direction to face: keep the current turn.
-    if (glm::dot(along, along) > 0.0f) head->lookAt(head->position() + along, engine::kUp);
-}
-
-void Player::halfLookHook() {
-    GameObject* head = hook.ropeHook.get();
-    if (!head || !hook.startPointHook) return;
-    const Quat look = engine::lookRotation(head->position() - hook.startPointHook->position(), engine::kUp);
-    const float k = std::min(engine::Time::fixedDeltaTime() * 5.0f, 1.0f);
-    head->setRotation(engine::nlerp(head->rotation(), look, k));
-}
-
-engine::Routine Player::NullAttackForward(Vec3 target) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook.nullAttackTime > kFlightLimit) break;
-        flightStep(Flight::NullForward, target);
-    }
-    arrive(Flight::NullForward, target);
-    if (hook.arm) hook.arm->SetTrigger("back");
-    StartCoroutine(NullAttackBack());
-}
-
-engine::Routine Player::DoorAttackForward(Vec3 target, Ref<GameObject> door) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook.doorAttackTime > kFlightLimit) break;
-        flightStep(Flight::DoorForward, target);
-    }
-    hook.doorAttackTime = 0.0f;
-    if (hook.ropeHook) hook.ropeHook->setPosition(target);
-    if (DoorSplash && door) scene().instantiate(*DoorSplash, target, engine::identityRotation(), door.get());
-    arrive(Flight::DoorForward, target);
-    // A gate without a Door above its collider keeps its number.
-    if (door)
-        if (Door* d = door->getComponentInParent<Door>()) d->PopDoor();
-    if (hook.arm) hook.arm->SetTrigger("back");
-    StartCoroutine(NullAttackBack());
-    softImpact();
-}
-
-engine::Routine Player::VoxelAttackForward(Vec3 target, Ref<GameObject> voxel) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook.voxelAttackTime > kFlightLimit) break;
-        flightStep(Flight::VoxelForward, target);
-    }
-    arrive(Flight::VoxelForward, target);
-    if (voxel) {
-        hookStop(*voxel);
-    } else {
-        // Only this throw removes blocks, so the block is still there; should it be gone all the same,
-        // come back empty-handed rather than hang at the structure for good.
-        StartCoroutine(NullAttackBack());
-    }
-    if (hook.arm) hook.arm->SetTrigger("back");
-    softImpact();
-}
-
-engine::Routine Player::finalAttackForward(Vec3 target, Ref<GameObject> cube) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook.finalAttackTime > kFlightLimit) break;
-        flightStep(Flight::FinalForward, target);
-    }
-    arrive(Flight::FinalForward, target);
-    if (cube)
-        if (auto* c = cube->getComponent<finalCube>()) c->PopText(attackPower);
-    if (hook.arm) hook.arm->SetTrigger("back");
-    StartCoroutine(NullAttackBack());
-    softImpact();
-}
-
-engine::Routine Player::NullAttackBack() {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook.nullAttackBackTime > kFlightLimit) break;
-        // The rest point moves with the runner: aim at where it is now.
-        flightStep(Flight::NullBack, hook.startPointHook ? hook.startPointHook->position() : Vec3(0.0f));
-    }
-    lookHook();
-    hook.nullAttackBackTime = 0.0f;
-    restHook();
-    StartCoroutine(waitAttack());
-}
-
-engine::Routine Player::VoxelAttackBack() {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook.voxelAttackBackTime > kLoadedBackLimit) break;
-        flightStep(Flight::VoxelBack, hook.startPointHook ? hook.startPointHook->position() : Vec3(0.0f));
-    }
-    hook.ConntectNumber = 0;
-    hook.voxelAttackBackTime = 0.0f;
-    lookHook();
-    restHook();
-    if (hook.hookEnd)
-        if (auto* follow = hook.hookEnd->getComponent<hookEndPos>()) follow->setEnabled(false);
-    hook.machineList.clear();
-    StartCoroutine(voxelInMachine());
-}
-
-// ---------------------------------------------------------------- the grab
-
-bool Player::inList(const std::vector<Ref<GameObject>>& list, const GameObject* o) const {
-    return thrower::inList(list, o);
-}
-
-void Player::hookStop(GameObject& hookableObj) {
-    hook.activeHookableParent = hookableObj.parent();
-    hook.selectHookableList.clear();
-    GameObject* first = createSelectedVoxel(hookableObj);
-    hook.selectFirstObject = first;
-    hook.ConntectNumber = 1;
-    if (first) selectHookableObjectTest(*first);
-    GameEvents::record("grab", {{"blocks", hook.selectHookableList.size()},
-                                {"color", first ? nlohmann::json(first->name()) : nlohmann::json()}});
-    StartCoroutine(popUpSelectCube());
-}
-
-GameObject* Player::createSelectedVoxel(GameObject& hitObj) {
-    // Off the probes' layers at once: the block stays in the scene until the end of the frame.
-    hitObj.setLayer(0);
-    if (!selectVoxelTemplate) {
-        engine::Log::error("Player on '" + gameObject().path() + "': selectVoxelTemplate is not set; no grab");
-        return nullptr;
-    }
-    return thrower::selectCopy(scene(), *selectVoxelTemplate, hitObj, hook.activeHookableParent.get());
-}
-
-void Player::selectHookableObjectTest(GameObject& hookableObj) {
-    GameObject* v = &hookableObj;
-    for (;;) {
-        hook.selectHookableList.emplace_back(v);
-        hook.ConntectNumber = hook.ConntectNumber + 1;
-        if (hook.ConntectNumber >= attackPower) return;
-
-        hook.circleControl = true;
-        const Vec3 at = v->position();  // copies stay where their blocks were while the fill runs
-        for (const Vec3& dir : kProbeDirections) {
-            hook.hit = {};
-            if (!engine::Physics::Raycast(at, dir, hook.hit, kProbeRay, hookableLayer)) continue;
-            GameObject* o = hook.hit.gameObject();
-            if (!o || o->name() != v->name() || inList(hook.selectHookableList, o)) continue;
-            GameObject* n = createSelectedVoxel(*o);
-            if (!n) return;
-            n->setParent(v, true);
-            selectHookableObjectTest(*n);
-            hook.circleControl = false;
-        }
-        if (!hook.circleControl) return;
-
-        // Above, below and diagonal neighbours: one block per pass, then carry on from it.
-        if (!engine::Physics::CheckSphere(at, kProbeSphere, hookableLayer)) return;
-        GameObject* next = nullptr;
-        for (engine::Collider* c : engine::Physics::OverlapSphere(at, kProbeSphere, hookableLayer)) {
-            GameObject* o = c->object();
-            if (o->name() == v->name() && !inList(hook.selectHookableList, o)) {
-                next = o;
-                break;
-            }
-        }
-        if (!next) return;
-        GameObject* n = createSelectedVoxel(*next);
-        if (!n) return;
-        n->setParent(v, true);
-        v = n;
-    }
-}
-
-engine::Routine Player::popUpSelectCube() {
-    for (size_t i = 0;; ++i) {
-        if (i >= hook.selectHookableList.size()) break;
-        GameObject* copy = hook.selectHookableList[i].get();
-        if (copy) {
-            if (TinySparklePartical)
-                scene().instantiate(*TinySparklePartical, copy->position(), engine::identityRotation(), dump.get());
-            if (auto* p = copy->getComponent<popHookable>()) p->pop(i + 1 == hook.selectHookableList.size(), false);
-        }
-        if (i % kPopHapticEvery == 0) engine::Haptics::current().play(engine::HapticType::MediumImpact);
-        co_await engine::WaitForFixedUpdate{};
-    }
-}
-
-// ---------------------------------------------------------------- the haul
-
+// Every hand-back of the last pop hangs the grab (the single hook never has two grabs at once).
 void Player::endList() {
     complateArray();
-    StartCoroutine(VoxelAttackBack());
+    StartCoroutine(Mech::loadedBack(*this, Side::Only));
 }
 
-void Player::complateArray() {
-    for (const auto& c : hook.selectHookableList)
-        if (c)
-            if (auto* box = c->getComponent<engine::BoxCollider>()) box->setIsTrigger(false);
-    GameObject* holder = hook.hookEnd.get();
-    if (!holder) return;
-    if (hook.selectFirstObject) hook.selectFirstObject->setParent(holder, true);
-
-    thrower::hangCluster(*holder, road.get(), HookEntry1.get(), HookEntry2.get(), hook.activeHookableParent.get());
-}
+void Player::complateArray() { Mech::hang(*this, Side::Only); }
 
 float Player::voxelMachineSpeed() const { return Mech::reelSpeed(*this, hook); }
 
-engine::Routine Player::voxelInMachine() {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook.machineIndex >= static_cast<int32_t>(hook.selectHookableList.size())) break;
-        GameObject* holder = hook.hookEnd.get();
-        if (!holder) break;
-        holder->translate(Vec3(0.0f, 0.0f, -voxelMachineSpeed() * engine::Time::fixedDeltaTime()), engine::Space::Self);
-        auto* bones = holder->getComponent<engine::SoftBones>();
-        if (!bones) continue;
-        const float line = gameObject().position().z + kHandOverAhead;
-        thrower::handOver(*bones, line, hook.machineList, hook.machineIndex,
-                          [this](engine::MaterialPtr mat, Vec3 pos, Quat rot) { goMachine(std::move(mat), pos, rot); });
-    }
-    hook.selectHookableList.clear();
-    if (GameObject* holder = hook.hookEnd.get()) {
-        auto* bones = holder->getComponent<engine::SoftBones>();
-        if (bones && bones->enabled()) bones->setEnabled(false);
-        if (holder->childCount() > 0) scene().destroy(holder->child(0));
-    }
-    destroyChildren(lineParent.get());
-    if (hook.hookEnd)
-        if (auto* follow = hook.hookEnd->getComponent<hookEndPos>()) follow->setEnabled(true);
-    hook.machineIndex = 0;
-    StartCoroutine(waitAttack());
-}
+engine::Routine Player::voxelInMachine() { return Mech::reelIn(*this, Side::Only); }
 
 void Player::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
     Mech::goMachine(*this, std::move(mat), pos, rot, true, kBackPowerEvery);

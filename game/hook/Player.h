@@ -117,44 +117,26 @@ private:
     // ---- hook stages: switches the stage models, the active arm, head and rope to stage `index`
     void HookEvo(int32_t index);
 
-    enum class Flight { NullForward, DoorForward, VoxelForward, FinalForward, NullBack, VoxelBack };
-
-    // ---- throw cycle
-    engine::Routine waitAttack();
-    void AttackStart();
-    void ropeLoosen();
-    void ropeSquezze();
-    void dumpClear();
-
-    // ---- flights
-    engine::Routine NullAttackForward(engine::Vec3 target);
-    engine::Routine DoorAttackForward(engine::Vec3 target, engine::Ref<engine::GameObject> door);
-    engine::Routine VoxelAttackForward(engine::Vec3 target, engine::Ref<engine::GameObject> voxel);
-    engine::Routine finalAttackForward(engine::Vec3 target, engine::Ref<engine::GameObject> cube);
-    engine::Routine NullAttackBack();
-    engine::Routine VoxelAttackBack();
-    void lookHook();
-    void halfLookHook();
-
-    float& flightTimer(Flight f);
-    // One moving step of a flight toward `target`: hook head, rope segments, look.
-    void flightStep(Flight f, engine::Vec3 target);
-    // A forward flight's arrival: timer back to 0, head on the target, segments on the outward look,
-    // the flight's look, the taut rope.
-    void arrive(Flight f, engine::Vec3 target);
-    // Snaps every rope segment to the outward (true) or the rest (false) look.
-    void snapSegments(bool outward);
-    // The retract's end: hook head on its rest point under the active stage, segments at rest.
-    void restHook();
-    float aimSpeed(const engine::GameObject& target, engine::Vec3 origin) const;
-    bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engine::GameObject* o) const;
-    void destroyChildren(engine::GameObject* parent);
+    // ---- the one hook, as the mechanism sees it (see HookMechanism.h)
+    enum class Side { Only };
+    static constexpr bool kHangsEmptyGrab = true;        // complateArray on an empty grab still hangs
+    static constexpr bool kHaulClearsLineParent = true;  // the haul's end clears the effects under lineParent
+    thrower::HookState& hookOf(Side) { return hook; }
+    const thrower::HookState& hookOf(Side) const { return hook; }
+    static const char* hookName(Side) { return nullptr; }
+    static bool clearsDump(Side) { return true; }
+    static bool popsRight(Side) { return false; }
+    static const engine::Vec3* probesOf(Side);
+    engine::GameObject* segmentsOf(Side) const { return hookRopeParent.get(); }
+    const thrower::ObjectList& otherList(Side) const;
+    engine::Vec3 throwDirection(Side) const;
+    engine::Vec3 aimAt(Side, engine::Vec3 origin, engine::Vec3 p0, float along, float z) const;
+    engine::Vec3 missAt(Side, engine::Vec3 origin, engine::Vec3 p0, float range) const;
 
     void doubleHookContact(engine::GameObject& pickup);
     // At the pickup: the copies of the current grab that are not on the belt yet (popping, hanging or
     // reeling in) go to it now, and the cluster is cleared; a switched-off thrower would never haul them.
     void handOverGrab();
-
 
     // ---- throw-back debris
     void backBurst(engine::GameObject& voxel);
