@@ -172,398 +172,50 @@ void TwoHookPlayer::OnDestroy() { Mech::destroyed(*this); }
 
 void TwoHookPlayer::Update() { Mech::update(*this); }
 
-// ---------------------------------------------------------------- throw cycles
+// ---------------------------------------------------------------- the hooks, as the mechanism sees them
+
+const Vec3* TwoHookPlayer::probesOf(Side side) { return side == Side::R ? kRightProbes : kLeftProbes; }
+
+Vec3 TwoHookPlayer::throwDirection(Side side) const { return glm::normalize(Vec3(slant(side) * attackAngle, 0.0f, 1.0f)); }
+
+// On the slanted line from the thrower, at the head's height.
+Vec3 TwoHookPlayer::aimAt(Side side, Vec3 origin, Vec3 p0, float along, float z) const {
+    return Vec3(origin.x + slant(side) * along * attackAngle, p0.y, z);
+}
+
+Vec3 TwoHookPlayer::missAt(Side side, Vec3 origin, Vec3 p0, float range) const {
+    return aimAt(side, origin, p0, range, p0.z + range);
+}
+
+// ---------------------------------------------------------------- throw cycles, grabs and hauls
 
 void TwoHookPlayer::hookStart() {
-    StartCoroutine(waitAttackR());
+    Mech::loop(*this, Side::R);
     StartCoroutine(waitHook2());
 }
 
 engine::Routine TwoHookPlayer::waitHook2() {
     co_await engine::WaitForSeconds(kLeftLoopDelay);
-    StartCoroutine(waitAttackL());
+    Mech::loop(*this, Side::L);
 }
 
-engine::Routine TwoHookPlayer::waitAttack(Side side) {
-    for (;;) {
-        co_await engine::WaitForSeconds(2.0f / attackSpeed);
-        while (thrower::stopped()) co_await engine::NextFrame{};
-        // Both hooks' sparkles lie under dump; the right loop alone clears them.
-        if (side == Side::R) dumpClear();
-        // No throw while the runner passes through a structure: wait another turn.
-        const PlayerMovement* pm = PlayerMovement::GetInstance();
-        if (pm && pm->mode == PlayerMovement::Mode::midMode) continue;
-        AttackStart(side);
-        co_return;
-    }
-}
+void TwoHookPlayer::hookMoveStartR() { Mech::loop(*this, Side::R); }
 
-float TwoHookPlayer::aimSpeed(const GameObject& target, Vec3 origin) const {
-    const float d = glm::distance(origin, target.position());
-    return targetLenght / std::max(d, kMinAimDistance);
-}
+void TwoHookPlayer::hookMoveStartL() { Mech::loop(*this, Side::L); }
 
-void TwoHookPlayer::AttackStart(Side side) {
-    // This hook's loop ends here once the run is over; the other loop ends at its own next throw.
-    if (!playing()) return;
-    thrower::HookState& h = hook(side);
-    ropeLoosen(side);
-    if (h.arm) h.arm->SetTrigger("attack");
-    GameObject* head = h.ropeHook.get();
-    if (!head) {
-        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': ropeHook" + nameOf(side) +
-                           " (the hook head) is not set; no throw");
-        return;
-    }
-    const Vec3 p0 = head->position();
-    const Vec3 origin = gameObject().position();
-    const float x0 = origin.x;
-    // The head flies free of the thrower until its back flight ends.
-    head->setParent(nullptr, true);
+void TwoHookPlayer::hookStopR(GameObject& hookableObj) { Mech::hookStop(*this, Side::R, hookableObj); }
 
-    h.attackHit = {};
-    const Vec3 direction = glm::normalize(Vec3(slant(side) * attackAngle, 0.0f, 1.0f));
-    GameObject* target = nullptr;
-    if (engine::Physics::Raycast(origin, direction, h.attackHit, targetLenght, hookableLayer))
-        target = h.attackHit.gameObject();
-
-    if (target && target->compareTag("hookable")) {
-        attackMoveSpeed = aimSpeed(*target, origin);
-        StartCoroutine(VoxelAttackForward(side, target->position(), target));
-    } else if (target && (target->compareTag("door") || target->compareTag("finalCube"))) {
-        // Gates and cubes are reached at their z on the slanted line from the thrower, at the head's height.
-        const float d = glm::distance(origin, target->position());
-        attackMoveSpeed = aimSpeed(*target, origin);
-        const Vec3 at(x0 + slant(side) * d * attackAngle, p0.y, target->position().z);
-        if (target->compareTag("door")) StartCoroutine(DoorAttackForward(side, at, target));
-        else StartCoroutine(finalAttackForward(side, at, target));
-    } else {
-        target = nullptr;
-        attackMoveSpeed = 1.0f;
-        const Vec3 at(x0 + slant(side) * targetLenght * attackAngle, p0.y, p0.z + targetLenght);
-        StartCoroutine(NullAttackForward(side, at));
-    }
-    GameEvents::record("throw", {{"hook", nameOf(side)},
-                                 {"tag", target ? nlohmann::json(target->tag()) : nlohmann::json()},
-                                 {"target", target ? nlohmann::json(target->path()) : nlohmann::json()}});
-}
-
-void TwoHookPlayer::ropeLoosen(Side side) { thrower::ropeLoosen(hook(side).rope.get()); }
-
-void TwoHookPlayer::ropeSquezze(Side side) { thrower::ropeSquezze(hook(side).rope.get()); }
-
-void TwoHookPlayer::destroyChildren(GameObject* parent) { thrower::destroyChildren(scene(), parent); }
-
-void TwoHookPlayer::dumpClear() { destroyChildren(dump.get()); }
-
-// ---------------------------------------------------------------- flights
-
-float& TwoHookPlayer::flightTimer(thrower::HookState& h, Flight f) {
-    switch (f) {
-        case Flight::NullForward: return h.nullAttackTime;
-        case Flight::DoorForward: return h.doorAttackTime;
-        case Flight::VoxelForward: return h.voxelAttackTime;
-        case Flight::FinalForward: return h.finalAttackTime;
-        case Flight::NullBack: return h.nullAttackBackTime;
-        case Flight::VoxelBack: break;
-    }
-    return h.voxelAttackBackTime;
-}
-
-void TwoHookPlayer::flightStep(Side side, Flight f, Vec3 target) {
-    thrower::HookState& h = hook(side);
-    const float fs = engine::Time::fixedDeltaTime();
-    float& t = flightTimer(h, f);
-    // Both factors are read at every step: a throw of the other hook or a gate changes the pace at once.
-    t = t + 2.0f * fs * attackMoveSpeed * (attackSpeed * 0.25f);
-    const float k = engine::clamp01(t * kFlightEase);
-
-    if (GameObject* head = h.ropeHook.get()) head->setPosition(engine::lerp(head->position(), target, k));
-
-    const bool outward = f != Flight::NullBack && f != Flight::VoxelBack;
-    // The right hook carries the rope segments.
-    if (side == Side::R) thrower::easeSegments(hookRopeParent.get(), outward, k);
-
-    if (f == Flight::NullForward || f == Flight::DoorForward || f == Flight::VoxelForward) halfLookHook(side);
-    else lookHook(side);
-}
-
-void TwoHookPlayer::arrive(Side side, Flight f, Vec3 target) {
-    thrower::HookState& h = hook(side);
-    flightTimer(h, f) = 0.0f;
-    if (h.ropeHook) h.ropeHook->setPosition(target);
-    if (side == Side::R) snapSegments(true);
-    if (f == Flight::FinalForward) lookHook(side);
-    else halfLookHook(side);
-    ropeSquezze(side);
-}
-
-void TwoHookPlayer::snapSegments(bool outward) {
-    thrower::snapSegments(hookRopeParent.get(), outward);
-}
-
-void TwoHookPlayer::restHook(Side side) {
-    thrower::HookState& h = hook(side);
-    GameObject* head = h.ropeHook.get();
-    if (!head) return;
-    if (h.startPointHook) head->setPosition(h.startPointHook->position());
-    if (side == Side::R) snapSegments(false);
-    head->setParent(activeHook.get(), true);
-    head->setRotation(engine::identityRotation());
-}
-
-void TwoHookPlayer::lookHook(Side side) {
-    thrower::HookState& h = hook(side);
-    GameObject* head = h.ropeHook.get();
-    if (!head || !h.startPointHook) return;
-    const Vec3 along = head->position() - h.startPointHook->position();
-    // Exactly on the rest point there is no rope direction to face: keep the current turn.
-    if (glm::dot(along, along) > 0.0f) head->lookAt(head->position() + along, engine::kUp);
-}
-
-void TwoHookPlayer::halfLookHook(Side side) {
-    thrower::HookState& h = hook(side);
-    GameObject* head = h.ropeHook.get();
-    if (!head || !h.startPointHook) return;
-    const Quat look = engine::lookRotation(head->position() - h.startPointHook->position(), engine::kUp);
-    const float k = std::min(engine::Time::fixedDeltaTime() * 5.0f, 1.0f);
-    head->setRotation(engine::nlerp(head->rotation(), look, k));
-}
-
-engine::Routine TwoHookPlayer::NullAttackForward(Side side, Vec3 target) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook(side).nullAttackTime > kFlightLimit) break;
-        flightStep(side, Flight::NullForward, target);
-    }
-    arrive(side, Flight::NullForward, target);
-    if (thrower::HookState& h = hook(side); h.arm) h.arm->SetTrigger("back");
-    StartCoroutine(NullAttackBack(side));
-}
-
-engine::Routine TwoHookPlayer::DoorAttackForward(Side side, Vec3 target, Ref<GameObject> door) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook(side).doorAttackTime > kFlightLimit) break;
-        flightStep(side, Flight::DoorForward, target);
-    }
-    if (DoorSplash && door) scene().instantiate(*DoorSplash, target, engine::identityRotation(), door.get());
-    arrive(side, Flight::DoorForward, target);
-    // A gate without a Door on or above its collider keeps its number.
-    if (door)
-        if (Door* d = door->getComponentInParent<Door>()) d->PopDoor();
-    if (thrower::HookState& h = hook(side); h.arm) h.arm->SetTrigger("back");
-    softImpact();
-    StartCoroutine(NullAttackBack(side));
-}
-
-engine::Routine TwoHookPlayer::VoxelAttackForward(Side side, Vec3 target, Ref<GameObject> voxel) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook(side).voxelAttackTime > kFlightLimit) break;
-        flightStep(side, Flight::VoxelForward, target);
-    }
-    arrive(side, Flight::VoxelForward, target);
-    // A block that a grab of either hook has taken since the throw is gone, even before its deferred
-    // destruction at the end of this frame: it left the probed layers when it was copied.
-    GameObject* block = voxel.get();
-    if (block && hookableLayer.contains(block->layer())) hookStop(side, *block);
-    else StartCoroutine(NullAttackBack(side));
-    if (thrower::HookState& h = hook(side); h.arm) h.arm->SetTrigger("back");
-    softImpact();
-}
-
-engine::Routine TwoHookPlayer::finalAttackForward(Side side, Vec3 target, Ref<GameObject> finalCube) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        if (hook(side).finalAttackTime > kFlightLimit) break;
-        flightStep(side, Flight::FinalForward, target);
-    }
-    arrive(side, Flight::FinalForward, target);
-    // A cube that the other hook has burst already ignores the hit.
-    if (finalCube)
-        if (auto* c = finalCube->getComponent<::finalCube>()) c->PopText(attackPower);
-    if (thrower::HookState& h = hook(side); h.arm) h.arm->SetTrigger("back");
-    StartCoroutine(NullAttackBack(side));
-    softImpact();
-}
-
-engine::Routine TwoHookPlayer::NullAttackBack(Side side) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        thrower::HookState& h = hook(side);
-        if (h.nullAttackBackTime > kFlightLimit) break;
-        // The rest point moves with the runner: aim at where it is now.
-        flightStep(side, Flight::NullBack, h.startPointHook ? h.startPointHook->position() : Vec3(0.0f));
-    }
-    lookHook(side);
-    hook(side).nullAttackBackTime = 0.0f;
-    restHook(side);
-    StartCoroutine(waitAttack(side));
-}
-
-engine::Routine TwoHookPlayer::VoxelAttackBack(Side side) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        thrower::HookState& h = hook(side);
-        if (h.voxelAttackBackTime > kLoadedBackLimit) break;
-        flightStep(side, Flight::VoxelBack, h.startPointHook ? h.startPointHook->position() : Vec3(0.0f));
-    }
-    thrower::HookState& h = hook(side);
-    h.ConntectNumber = 0;
-    h.voxelAttackBackTime = 0.0f;
-    lookHook(side);
-    restHook(side);
-    if (h.hookEnd)
-        if (auto* follow = h.hookEnd->getComponent<hookEndPos>()) follow->setEnabled(false);
-    h.machineList = ObjectList{};
-    StartCoroutine(voxelInMachine(side));
-}
-
-// ---------------------------------------------------------------- the grab
-
-void TwoHookPlayer::hookStop(Side side, GameObject& hookableObj) {
-    thrower::HookState& h = hook(side);
-    h.activeHookableParent = hookableObj.parent();
-    h.selectHookableList = ObjectList{};
-    GameObject* first = createSelectedVoxel(side, hookableObj);
-    h.selectFirstObject = first;
-    h.ConntectNumber = 1;
-    if (first) selectHookableObjectTest(side, *first);
-    h.awaitingHang = true;
-    GameEvents::record("grab", {{"hook", nameOf(side)},
-                                {"blocks", h.selectHookableList.size()},
-                                {"color", first ? nlohmann::json(first->name()) : nlohmann::json()}});
-    StartCoroutine(popUpSelectCube(side));
-}
+void TwoHookPlayer::hookStopL(GameObject& hookableObj) { Mech::hookStop(*this, Side::L, hookableObj); }
 
 GameObject* TwoHookPlayer::createSelectedVoxel(Side side, GameObject& hitObj) {
-    // Off the probes' layers at once: the block stays in the scene until the end of the frame.
-    hitObj.setLayer(0);
-    if (!selectVoxelTemplate) {
-        engine::Log::error("TwoHookPlayer on '" + gameObject().path() + "': selectVoxelTemplate is not set; no grab");
-        return nullptr;
-    }
-    GameObject* parent = hook(side).activeHookableParent.get();
-    return thrower::selectCopy(scene(), *selectVoxelTemplate, hitObj, parent);
+    return Mech::selectedCopy(*this, side, hitObj);
 }
 
-void TwoHookPlayer::selectHookableObjectTest(Side side, GameObject& hookableObj) {
-    thrower::HookState& h = hook(side);
-    const Vec3* probes = side == Side::R ? kRightProbes : kLeftProbes;
-    // Same colour, and in neither hook's grab (own list first).
-    auto takes = [&](const GameObject* o, const GameObject& v) {
-        return o && o->name() == v.name() && !inList(h.selectHookableList, o) && !inList(hook(other(side)).selectHookableList, o);
-    };
-    GameObject* v = &hookableObj;
-    for (;;) {
-        h.selectHookableList.emplace_back(v);
-        h.ConntectNumber = h.ConntectNumber + 1;
-        h.hit = {};
-        if (h.ConntectNumber >= attackPower) return;
+void TwoHookPlayer::endListR() { Mech::endList(*this, Side::R); }
 
-        h.circleControl = true;
-        const Vec3 at = v->position();  // copies stay where their blocks were while the fill runs
-        for (int i = 0; i < 4; ++i) {
-            if (!engine::Physics::Raycast(at, probes[i], h.hit, kProbeRay, hookableLayer)) continue;
-            GameObject* o = h.hit.gameObject();
-            if (!takes(o, *v)) continue;
-            GameObject* n = createSelectedVoxel(side, *o);
-            if (!n) return;
-            n->setParent(v, true);
-            selectHookableObjectTest(side, *n);
-            h.circleControl = false;
-        }
-        // A match of any of the four rays ends this call; the sphere runs only when none matched.
-        if (!h.circleControl) return;
+void TwoHookPlayer::endListL() { Mech::endList(*this, Side::L); }
 
-        // Above, below and diagonal neighbours: one block per pass, then carry on from it.
-        if (!engine::Physics::CheckSphere(at, kProbeSphere, hookableLayer)) return;
-        GameObject* next = nullptr;
-        for (engine::Collider* c : engine::Physics::OverlapSphere(at, kProbeSphere, hookableLayer)) {
-            if (takes(c->object(), *v)) {
-                next = c->object();
-                break;
-            }
-        }
-        if (!next) return;
-        GameObject* n = createSelectedVoxel(side, *next);
-        if (!n) return;
-        n->setParent(v, true);
-        v = n;
-    }
-}
-
-engine::Routine TwoHookPlayer::popUpSelectCube(Side side) {
-    for (size_t i = 0;; ++i) {
-        const ObjectList& list = hook(side).selectHookableList;
-        if (i >= list.size()) break;
-        if (GameObject* copy = list[i].get()) {
-            if (TinySparklePartical)
-                scene().instantiate(*TinySparklePartical, copy->position(), engine::identityRotation(), dump.get());
-            // The right flag routes the last pop's hand-back to endListR, a clear one to endListL.
-            if (auto* p = copy->getComponent<popHookable>()) p->pop(i + 1 == list.size(), side == Side::R);
-        }
-        if (i % kPopHapticEvery == 0) mediumImpact();
-        co_await engine::WaitForFixedUpdate{};
-    }
-}
-
-// ---------------------------------------------------------------- the haul
-
-void TwoHookPlayer::endList(Side side) {
-    thrower::HookState& h = hook(side);
-    // Only the last pop of this hook's own grab hangs a cluster. A hand-back from anywhere else (the
-    // single thrower's grab still popping when the pickup switched to two hooks) would start a second
-    // back flight on a head that may be out, and a second throw loop for this hook at its end.
-    if (!h.awaitingHang) return;
-    h.awaitingHang = false;
-    complateArray(side);
-    StartCoroutine(VoxelAttackBack(side));
-}
-
-void TwoHookPlayer::complateArray(Side side) {
-    thrower::HookState& h = hook(side);
-    if (h.selectHookableList.empty()) return;
-    for (const auto& c : h.selectHookableList)
-        if (c)
-            if (auto* box = c->getComponent<engine::BoxCollider>()) box->setIsTrigger(false);
-    GameObject* holder = h.hookEnd.get();
-    if (!holder) return;
-    if (h.selectFirstObject) h.selectFirstObject->setParent(holder, true);
-
-    // The other hook's first copy is among the structure's blocks while its grab is still popping there.
-    thrower::hangCluster(*holder, road.get(), HookEntry1.get(), HookEntry2.get(), h.activeHookableParent.get());
-}
-
-float TwoHookPlayer::voxelMachineSpeed(Side side) const { return Mech::reelSpeed(*this, hook(side)); }
-
-engine::Routine TwoHookPlayer::voxelInMachine(Side side) {
-    for (;;) {
-        co_await engine::WaitForFixedUpdate{};
-        thrower::HookState& h = hook(side);
-        if (h.machineIndex >= static_cast<int32_t>(h.selectHookableList.size())) break;
-        GameObject* holder = h.hookEnd.get();
-        if (!holder) break;
-        holder->translate(Vec3(0.0f, 0.0f, -voxelMachineSpeed(side) * engine::Time::fixedDeltaTime()),
-                          engine::Space::Self);
-        auto* bones = holder->getComponent<engine::SoftBones>();
-        if (!bones) continue;
-        const float line = gameObject().position().z + kHandOverAhead;
-        thrower::handOver(*bones, line, h.machineList, h.machineIndex,
-                          [this](engine::MaterialPtr mat, Vec3 pos, Quat rot) { goMachine(std::move(mat), pos, rot); });
-    }
-    thrower::HookState& h = hook(side);
-    h.selectHookableList.clear();
-    if (GameObject* holder = h.hookEnd.get()) {
-        auto* bones = holder->getComponent<engine::SoftBones>();
-        if (bones && bones->enabled()) bones->setEnabled(false);
-        if (holder->childCount() > 0) scene().destroy(holder->child(0));
-        if (auto* follow = holder->getComponent<hookEndPos>()) follow->setEnabled(true);
-    }
-    h.machineIndex = 0;
-    StartCoroutine(waitAttack(side));
-}
+float TwoHookPlayer::voxelMachineSpeed(Side side) const { return Mech::reelSpeed(*this, hookOf(side)); }
 
 void TwoHookPlayer::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
     Mech::goMachine(*this, std::move(mat), pos, rot, false, backLevelCount);

@@ -97,8 +97,8 @@ public:
     // Starts the right throw loop now and the left one 0.2 s later (entering Playing, or the pickup).
     void hookStart();
     // One loop with no offset; for level data to bind.
-    void hookMoveStartR() { StartCoroutine(waitAttackR()); }
-    void hookMoveStartL() { StartCoroutine(waitAttackL()); }
+    void hookMoveStartR();
+    void hookMoveStartL();
 
     // ---- the shop's setters: an absolute value, then the hook stage and the tier bar are recomputed
     void IncrementealRate(float x);
@@ -109,14 +109,14 @@ public:
     void explosion();
 
     // ---- the grab: the hook has reached `hookableObj`; select its connected same-coloured blocks and pop them
-    void hookStopR(engine::GameObject& hookableObj) { hookStop(Side::R, hookableObj); }
-    void hookStopL(engine::GameObject& hookableObj) { hookStop(Side::L, hookableObj); }
+    void hookStopR(engine::GameObject& hookableObj);
+    void hookStopL(engine::GameObject& hookableObj);
     // Replaces one block by a selected copy (made under the block structure of `side`'s grab).
     engine::GameObject* createSelectedVoxel(Side side, engine::GameObject& hitObj);
 
     // ---- the haul: the last copy of that hook's grab has popped; hang the cluster and fly back
-    void endListR() { endList(Side::R); }
-    void endListL() { endList(Side::L); }
+    void endListR();
+    void endListL();
     // Reeling speed of `side`'s haul, in units per second.
     float voxelMachineSpeed(Side side) const;
     // Makes one belt block at a handed-over copy's pose and starts its flight (belt or back point).
@@ -129,61 +129,29 @@ private:
     friend struct thrower::Mechanism<TwoHookPlayer>;
     static constexpr const char* kTypeName = "TwoHookPlayer";
 
-    enum class Flight { NullForward, DoorForward, VoxelForward, FinalForward, NullBack, VoxelBack };
-
-    // One hook's share of the fields: the named twins of `side`, and the other hook's list.
-    thrower::HookState& hook(Side side) { return side == Side::R ? right : left; }
-    const thrower::HookState& hook(Side side) const { return side == Side::R ? right : left; }
+    // ---- the two hooks, as the mechanism sees them (see HookMechanism.h)
+    static constexpr bool kHangsEmptyGrab = false;        // an empty grab hangs nothing
+    static constexpr bool kHaulClearsLineParent = false;  // the debris stay under lineParent
+    thrower::HookState& hookOf(Side side) { return side == Side::R ? right : left; }
+    const thrower::HookState& hookOf(Side side) const { return side == Side::R ? right : left; }
     static Side other(Side side) { return side == Side::R ? Side::L : Side::R; }
     static float slant(Side side) { return side == Side::R ? 1.0f : -1.0f; }  // the side of the slant
-    static const char* nameOf(Side side) { return side == Side::R ? "R" : "L"; }  // for the event list
+    static const char* hookName(Side side) { return side == Side::R ? "R" : "L"; }
+    // Both hooks' sparkles lie under dump; the right loop alone clears them.
+    static bool clearsDump(Side side) { return side == Side::R; }
+    // The right flag routes the last pop's hand-back to endListR, a clear one to endListL.
+    static bool popsRight(Side side) { return side == Side::R; }
+    static const engine::Vec3* probesOf(Side side);
+    // The right hook carries the rope segments.
+    engine::GameObject* segmentsOf(Side side) const { return side == Side::R ? hookRopeParent.get() : nullptr; }
+    const ObjectList& otherList(Side side) const { return hookOf(other(side)).selectHookableList; }
+    engine::Vec3 throwDirection(Side side) const;
+    engine::Vec3 aimAt(Side side, engine::Vec3 origin, engine::Vec3 p0, float along, float z) const;
+    engine::Vec3 missAt(Side side, engine::Vec3 origin, engine::Vec3 p0, float range) const;
 
-    // ---- throw cycle
+    // The left loop's start, 0.2 s after the right one's.
     engine::Routine waitHook2();
-    engine::Routine waitAttackR() { return waitAttack(Side::R); }
-    engine::Routine waitAttackL() { return waitAttack(Side::L); }
-    engine::Routine waitAttack(Side side);
-    void AttackStart(Side side);
-    void ropeLoosen(Side side);
-    void ropeSquezze(Side side);
-    void dumpClear();
 
-    // ---- flights (one routine per kind; `side` picks the hook's twins)
-    engine::Routine NullAttackForward(Side side, engine::Vec3 target);
-    engine::Routine DoorAttackForward(Side side, engine::Vec3 target, engine::Ref<engine::GameObject> door);
-    engine::Routine VoxelAttackForward(Side side, engine::Vec3 target, engine::Ref<engine::GameObject> voxel);
-    engine::Routine finalAttackForward(Side side, engine::Vec3 target, engine::Ref<engine::GameObject> finalCube);
-    engine::Routine NullAttackBack(Side side);
-    engine::Routine VoxelAttackBack(Side side);
-    void lookHook(Side side);
-    void halfLookHook(Side side);
-
-    float& flightTimer(thrower::HookState& h, Flight f);
-    // One moving step of a flight toward `target`: head, rope segments (right hook), look.
-    void flightStep(Side side, Flight f, engine::Vec3 target);
-    // A forward flight's arrival: timer back to 0, head on the target, segments on the outward look
-    // (right hook), the flight's look, the taut rope.
-    void arrive(Side side, Flight f, engine::Vec3 target);
-    // Snaps every rope segment to the outward (true) or the rest (false) look.
-    void snapSegments(bool outward);
-    // A back flight's end: head on its rest point under activeHook, segments at rest (right hook).
-    void restHook(Side side);
-    float aimSpeed(const engine::GameObject& target, engine::Vec3 origin) const;
-    void destroyChildren(engine::GameObject* parent);
-
-    // ---- the grab
-    void hookStop(Side side, engine::GameObject& hookableObj);
-    // The flood fill from one selected copy; runs to its end within the call.
-    void selectHookableObjectTest(Side side, engine::GameObject& hookableObj);
-    // Pops the copies one per physics step, in fill order.
-    engine::Routine popUpSelectCube(Side side);
-
-    // ---- the haul
-    void endList(Side side);
-    // Hangs the copies as one bone chain under the hook's holder.
-    void complateArray(Side side);
-    // Reels the cluster in and hands every copy over; then the hook's next wait.
-    engine::Routine voxelInMachine(Side side);
     void backBurst(engine::GameObject& voxel);
 
     // ---- hook stages: switches the arm models, both heads' looks and the arms to stage `index`
