@@ -16,6 +16,8 @@ namespace thrower {
 
 template <class T>
 struct Mechanism;  // game/hook/HookMechanism.h
+template <class T>
+struct HookCycle;  // game/hook/HookCycle.h
 
 using ObjectList = std::vector<engine::Ref<engine::GameObject>>;
 

@@ -13,6 +13,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/rig/SoftBones.h"
 #include "game/GameEvents.h"
+#include "game/hook/HookCycle.h"
 #include "game/hook/HookMechanism.h"
 #include "game/hook/ThrowerRules.h"
 #include "game/hook/ThrowerSteps.h"
@@ -37,6 +38,7 @@ Player* Player::instance = nullptr;
 
 using namespace thrower;
 using Mech = thrower::Mechanism<Player>;
+using Cycle = thrower::HookCycle<Player>;
 
 namespace {
 
@@ -186,27 +188,27 @@ Vec3 Player::missAt(Side, Vec3, Vec3 p0, float range) const { return p0 + Vec3(0
 
 // ---------------------------------------------------------------- throw cycle, grab and haul
 
-void Player::hookMoveStart() { Mech::loop(*this, Side::Only); }
+void Player::hookMoveStart() { Cycle::loop(*this, Side::Only); }
 
-void Player::hookStop(GameObject& hookableObj) { Mech::hookStop(*this, Side::Only, hookableObj); }
+void Player::hookStop(GameObject& hookableObj) { Cycle::hookStop(*this, Side::Only, hookableObj); }
 
-GameObject* Player::createSelectedVoxel(GameObject& hitObj) { return Mech::selectedCopy(*this, Side::Only, hitObj); }
+GameObject* Player::createSelectedVoxel(GameObject& hitObj) { return Cycle::selectedCopy(*this, Side::Only, hitObj); }
 
-void Player::selectHookableObjectTest(GameObject& hookableObj) { Mech::fill(*this, Side::Only, hookableObj); }
+void Player::selectHookableObjectTest(GameObject& hookableObj) { Cycle::fill(*this, Side::Only, hookableObj); }
 
-engine::Routine Player::popUpSelectCube() { return Mech::popCopies(*this, Side::Only); }
+engine::Routine Player::popUpSelectCube() { return Cycle::popCopies(*this, Side::Only); }
 
 // Every hand-back of the last pop hangs the grab (the single hook never has two grabs at once).
 void Player::endList() {
     complateArray();
-    StartCoroutine(Mech::loadedBack(*this, Side::Only));
+    StartCoroutine(Cycle::loadedBack(*this, Side::Only));
 }
 
-void Player::complateArray() { Mech::hang(*this, Side::Only); }
+void Player::complateArray() { Cycle::hang(*this, Side::Only); }
 
 float Player::voxelMachineSpeed() const { return Mech::reelSpeed(*this, hook); }
 
-engine::Routine Player::voxelInMachine() { return Mech::reelIn(*this, Side::Only); }
+engine::Routine Player::voxelInMachine() { return Cycle::reelIn(*this, Side::Only); }
 
 void Player::goMachine(engine::MaterialPtr mat, Vec3 pos, Quat rot) {
     Mech::goMachine(*this, std::move(mat), pos, rot, true, kBackPowerEvery);

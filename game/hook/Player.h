@@ -2,13 +2,9 @@
 // The single-hook thrower: the hand on the runner that throws its hook on a physics rope at whatever
 // lies straight ahead, by itself, every 2/rate seconds while the level is played.
 //
-// One throw is one chain of timed routines, each advancing once per physics step:
-//   miss:     NullAttackForward  -> NullAttackBack  -> waitAttack
-//   gate:     DoorAttackForward  -> NullAttackBack  -> waitAttack
-//   cube:     finalAttackForward -> NullAttackBack  -> waitAttack
-//   block:    VoxelAttackForward -> hookStop (grab, pops) -> endList -> VoxelAttackBack
-//             -> voxelInMachine (haul to the belt) -> waitAttack
-// Exactly one throw is in progress at a time, so the flight timers and attackMoveSpeed are never shared.
+// The throw cycle, flights, grab and haul are thrower::HookCycle (game/hook/HookCycle.h) over the one
+// HookState `hook`; gates, stages, the finish pose and the belt are thrower::Mechanism. Exactly one
+// throw is in progress at a time, so the flight timers and attackMoveSpeed are never shared.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -112,6 +108,7 @@ public:
 private:
     friend struct PlayerInspector;  // read access to the runtime state for tests
     friend struct thrower::Mechanism<Player>;
+    friend struct thrower::HookCycle<Player>;
     static constexpr const char* kTypeName = "Player";
 
     // ---- hook stages: switches the stage models, the active arm, head and rope to stage `index`

@@ -16,6 +16,7 @@
 #include "game/GameEvents.h"
 #include "game/hook/hookEndPos.h"
 #include "game/hook/hookableObj.h"
+#include "game/hook/HookCycle.h"
 #include "game/hook/HookMechanism.h"
 #include "game/hook/ThrowerRules.h"
 #include "game/hook/ThrowerSteps.h"
@@ -43,6 +44,7 @@ constexpr float kLeftLoopDelay = 0.2f;
 
 using namespace thrower;
 using Mech = thrower::Mechanism<TwoHookPlayer>;
+using Cycle = thrower::HookCycle<TwoHookPlayer>;
 
 // The grab's probes: forward, then the hook's own side first, then the other side; back last.
 const Vec3 kForward{0.0f, 0.0f, 1.0f};
@@ -190,30 +192,30 @@ Vec3 TwoHookPlayer::missAt(Side side, Vec3 origin, Vec3 p0, float range) const {
 // ---------------------------------------------------------------- throw cycles, grabs and hauls
 
 void TwoHookPlayer::hookStart() {
-    Mech::loop(*this, Side::R);
+    Cycle::loop(*this, Side::R);
     StartCoroutine(waitHook2());
 }
 
 engine::Routine TwoHookPlayer::waitHook2() {
     co_await engine::WaitForSeconds(kLeftLoopDelay);
-    Mech::loop(*this, Side::L);
+    Cycle::loop(*this, Side::L);
 }
 
-void TwoHookPlayer::hookMoveStartR() { Mech::loop(*this, Side::R); }
+void TwoHookPlayer::hookMoveStartR() { Cycle::loop(*this, Side::R); }
 
-void TwoHookPlayer::hookMoveStartL() { Mech::loop(*this, Side::L); }
+void TwoHookPlayer::hookMoveStartL() { Cycle::loop(*this, Side::L); }
 
-void TwoHookPlayer::hookStopR(GameObject& hookableObj) { Mech::hookStop(*this, Side::R, hookableObj); }
+void TwoHookPlayer::hookStopR(GameObject& hookableObj) { Cycle::hookStop(*this, Side::R, hookableObj); }
 
-void TwoHookPlayer::hookStopL(GameObject& hookableObj) { Mech::hookStop(*this, Side::L, hookableObj); }
+void TwoHookPlayer::hookStopL(GameObject& hookableObj) { Cycle::hookStop(*this, Side::L, hookableObj); }
 
 GameObject* TwoHookPlayer::createSelectedVoxel(Side side, GameObject& hitObj) {
-    return Mech::selectedCopy(*this, side, hitObj);
+    return Cycle::selectedCopy(*this, side, hitObj);
 }
 
-void TwoHookPlayer::endListR() { Mech::endList(*this, Side::R); }
+void TwoHookPlayer::endListR() { Cycle::endList(*this, Side::R); }
 
-void TwoHookPlayer::endListL() { Mech::endList(*this, Side::L); }
+void TwoHookPlayer::endListL() { Cycle::endList(*this, Side::L); }
 
 float TwoHookPlayer::voxelMachineSpeed(Side side) const { return Mech::reelSpeed(*this, hookOf(side)); }
 

@@ -3,21 +3,15 @@
 // rope. It runs the single thrower's throw cycle once per hook: the right loop starts at once, the
 // left one 0.2 s later, and the throw rays slant sideways by attackAngle (right +, left -).
 //
-// Each throw of one hook is one chain of timed routines, each advancing once per physics step:
-//   miss:   NullAttackForward  -> NullAttackBack -> waitAttack
-//   gate:   DoorAttackForward  -> NullAttackBack -> waitAttack
-//   cube:   finalAttackForward -> NullAttackBack -> waitAttack
-//   block:  VoxelAttackForward -> hookStop (grab, pops) -> endList -> VoxelAttackBack
-//           -> voxelInMachine (haul) -> waitAttack
-//           (or NullAttackBack when the other hook's grab took the block in the meantime)
+// Each hook runs thrower::HookCycle (game/hook/HookCycle.h) over its own HookState; gates, stages,
+// the finish pose and the belt are thrower::Mechanism, as for the single thrower.
 // The two chains run side by side and meet only in what both hooks share: the three stats,
 // attackMoveSpeed (the latest throw of either hook sets it for every flight under way), the belt,
 // the throw-back counter and the block structures. No block enters both hooks' grabs: a grabbed
 // block leaves the probed layers at once, and each selection skips the copies of both lists.
 //
-// The right and left twins of an operation (AttackStartR / AttackStartL, NullAttackForwardR /
-// NullAttackForwardL, selectHookableObjectTestR / ..L, voxelInMachineR / ..L, and so on) are one
-// operation that takes the Side; the public twins and the loop starts keep their own names.
+// The right and left twins of an operation are one operation that takes the Side; the public twins
+// (hookStopR / hookStopL, endListR / endListL, hookMoveStartR / ..L) keep their own names.
 //
 // Each hook's fields live in its own thrower::HookState (`right`, `left`). Their level-file names
 // follow one rule with two exceptions: every left-hook field ends in L, every right-hook field in R
@@ -127,6 +121,7 @@ public:
 private:
     friend struct TwoHookPlayerInspector;  // read access to the runtime state for tests
     friend struct thrower::Mechanism<TwoHookPlayer>;
+    friend struct thrower::HookCycle<TwoHookPlayer>;
     static constexpr const char* kTypeName = "TwoHookPlayer";
 
     // ---- the two hooks, as the mechanism sees them (see HookMechanism.h)

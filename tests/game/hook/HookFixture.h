@@ -27,7 +27,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/GameEvents.h"
 #include "game/GameRegistry.h"
-#include "game/hook/HookMechanism.h"
+#include "game/hook/HookCycle.h"
 #include "game/hook/Player.h"
 #include "game/hook/hookEndPos.h"
 #include "game/hook/hookableObj.h"
@@ -40,7 +40,7 @@
 // Read and call access to the thrower's runtime state.
 struct PlayerInspector {
     Player& p;
-    void AttackStart() { thrower::Mechanism<Player>::attackStart(p, Player::Side::Only); }
+    void AttackStart() { thrower::HookCycle<Player>::attackStart(p, Player::Side::Only); }
     void dumpClear() { thrower::destroyChildren(p.scene(), p.dump.get()); }
     float attackMoveSpeed() const { return p.attackMoveSpeed; }
     float nullAttackTime() const { return p.hook.nullAttackTime; }

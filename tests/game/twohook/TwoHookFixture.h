@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/ui/Widgets.h"
-#include "game/hook/HookMechanism.h"
+#include "game/hook/HookCycle.h"
 #include "game/twohook/TwoHookPlayer.h"
 #include "game/ui/InGameUI.h"
 #include "tests/game/hook/HookFixture.h"
@@ -21,8 +21,8 @@
 struct TwoHookPlayerInspector {
     using Side = TwoHookPlayer::Side;
     TwoHookPlayer& p;
-    void AttackStart(Side s) { thrower::Mechanism<TwoHookPlayer>::attackStart(p, s); }
-    void hookStop(Side s, engine::GameObject& block) { thrower::Mechanism<TwoHookPlayer>::hookStop(p, s, block); }
+    void AttackStart(Side s) { thrower::HookCycle<TwoHookPlayer>::attackStart(p, s); }
+    void hookStop(Side s, engine::GameObject& block) { thrower::HookCycle<TwoHookPlayer>::hookStop(p, s, block); }
     float attackMoveSpeed() const { return p.attackMoveSpeed; }
     float nullAttackTime(Side s) const { return s == Side::R ? p.right.nullAttackTime : p.left.nullAttackTime; }
     float nullAttackBackTime(Side s) const { return s == Side::R ? p.right.nullAttackBackTime : p.left.nullAttackBackTime; }
