@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
+  clang-format
   clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev
   libgles-dev libegl-dev libgl-dev libegl-mesa0 libgles2 libgl1-mesa-dri
