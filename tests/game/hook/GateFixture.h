@@ -14,6 +14,49 @@
 
 namespace hooktest {
 
+// One gate walked through: the stat it changes, from `start`, by `number`.
+struct StatCase {
+    const char* name;
+    Door::DoorMode mode;
+    float start;  // range or rate; power as a whole number
+    int32_t number;
+    float expected;
+    float tolerance;  // 0: exactly this single-precision value
+};
+inline const StatCase kGateCases[] = {
+    // 40 steps leave 1.0000026, still above the floor: a 41st whole step, then nothing.
+    {"RangeFiveMinusFifty", Door::DoorMode::range, 5.0f, -50, 0.9000026f, 1e-7f},
+    {"RangeJustAboveTheFloor", Door::DoorMode::range, 1.05f, -3, 0.95f, 1e-6f},
+    // Three additions of 0.1, not one of 0.3 (which would give 5.3000002).
+    {"RangeFivePlusThree", Door::DoorMode::range, 5.0f, 3, 5.2999997f, 0.0f},
+    {"RateOneMinusFive", Door::DoorMode::rate, 1.0f, -5, 0.5f, 0.0f},
+    {"RateOnePlusTwo", Door::DoorMode::rate, 1.0f, 2, 1.5f, 0.0f},
+    {"PowerThreeMinusTen", Door::DoorMode::power, 3.0f, -10, 1.0f, 0.0f},
+    {"PowerTenPlusFive", Door::DoorMode::power, 10.0f, 5, 15.0f, 0.0f},
+    {"ZeroKeepsTheStat", Door::DoorMode::range, 5.0f, 0, 5.0f, 0.0f},
+};
+
+// A gate named `name` at (x, 0, 50): an object with Door and a child trigger collider tagged "door"
+// on the probed layer.
+inline engine::GameObject* makeGate(engine::Scene& s, const std::string& name, Door::DoorMode mode, int32_t number,
+                                    float x = 0.0f, float width = 2.0f) {
+    engine::GameObject* g = s.createObject(name);
+    g->SetActive(false);
+    g->setPosition({x, 0.0f, 50.0f});
+    auto* d = g->addComponent<Door>();
+    d->doorMode = mode;
+    d->doorMultiple = number;
+    engine::GameObject* c = s.createObject("Collider", g);
+    c->setTag("door");
+    c->setLayer(kBlockLayer);
+    c->setLocalPosition({0.0f, 1.0f, 0.0f});
+    auto* box = c->addComponent<engine::BoxCollider>();
+    box->setSize({width, 2.0f, 0.2f});
+    box->setIsTrigger(true);
+    g->SetActive(true);
+    return g;
+}
+
 class GateFixture : public HookFixture {
 protected:
     static constexpr float kHook2 = 20.0f;
@@ -51,21 +94,7 @@ protected:
 
     // A gate far ahead of the thrower; walkThrough() brings it onto it.
     engine::GameObject* gate(Door::DoorMode mode, int32_t number, float x = 0.0f, float width = 2.0f) {
-        engine::GameObject* g = scene().createObject("Gate" + std::to_string(++gates_));
-        g->SetActive(false);
-        g->setPosition({x, 0.0f, 50.0f});
-        auto* d = g->addComponent<Door>();
-        d->doorMode = mode;
-        d->doorMultiple = number;
-        engine::GameObject* c = scene().createObject("Collider", g);
-        c->setTag("door");
-        c->setLayer(kBlockLayer);
-        c->setLocalPosition({0.0f, 1.0f, 0.0f});
-        auto* box = c->addComponent<engine::BoxCollider>();
-        box->setSize({width, 2.0f, 0.2f});
-        box->setIsTrigger(true);
-        g->SetActive(true);
-        return g;
+        return makeGate(scene(), "Gate" + std::to_string(++gates_), mode, number, x, width);
     }
     static Door* door(engine::GameObject* g) { return g->getComponent<Door>(); }
     static engine::GameObject* colliderOf(engine::GameObject* g) { return g->child(0); }

@@ -10,15 +10,6 @@ namespace {
 
 using Mode = Door::DoorMode;
 
-struct StatCase {
-    const char* name;
-    Mode mode;
-    float start;  // range or rate; power as a whole number
-    int32_t number;
-    float expected;
-    float tolerance;  // 0: exactly this single-precision value
-};
-
 class GateTest : public GateFixture, public ::testing::WithParamInterface<StatCase> {
 protected:
     float stat(Mode m) const {
@@ -54,17 +45,7 @@ TEST_P(GateTest, ChangesTheStatByUnitStepsDownToItsFloor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stats, GateTest,
-    ::testing::Values(
-        // 40 steps leave 1.0000026, still above the floor: a 41st whole step, then nothing.
-        StatCase{"RangeFiveMinusFifty", Mode::range, 5.0f, -50, 0.9000026f, 1e-7f},
-        StatCase{"RangeJustAboveTheFloor", Mode::range, 1.05f, -3, 0.95f, 1e-6f},
-        // Three additions of 0.1, not one of 0.3 (which would give 5.3000002).
-        StatCase{"RangeFivePlusThree", Mode::range, 5.0f, 3, 5.2999997f, 0.0f},
-        StatCase{"RateOneMinusFive", Mode::rate, 1.0f, -5, 0.5f, 0.0f},
-        StatCase{"RateOnePlusTwo", Mode::rate, 1.0f, 2, 1.5f, 0.0f},
-        StatCase{"PowerThreeMinusTen", Mode::power, 3.0f, -10, 1.0f, 0.0f},
-        StatCase{"PowerTenPlusFive", Mode::power, 10.0f, 5, 15.0f, 0.0f},
-        StatCase{"ZeroKeepsTheStat", Mode::range, 5.0f, 0, 5.0f, 0.0f}),
+    ::testing::ValuesIn(kGateCases),
     [](const ::testing::TestParamInfo<StatCase>& i) { return std::string(i.param.name); });
 
 class GateWalkTest : public GateFixture {};
