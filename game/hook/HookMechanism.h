@@ -49,6 +49,33 @@ inline void mediumImpact() { engine::Haptics::current().play(engine::HapticType:
 
 template <class T>
 struct Mechanism {
+    // ---- registration: what both throwers share, under the same names
+
+    static void registerShared(engine::TypeBuilder<T>& type) {
+        type.singleton()
+            .requiresTag("dump")
+            .requiresTag("lineParent")
+            .requiresTag("road")
+            .field("TinySparklePartical", &T::TinySparklePartical)
+            .field("hookableLayer", &T::hookableLayer)
+            .field("hookableParentLayer", &T::hookableParentLayer)
+            .field("HookEntry1", &T::HookEntry1)
+            .field("HookEntry2", &T::HookEntry2)
+            .field("voxelTemplate", &T::voxelTemplate)
+            .field("selectVoxelTemplate", &T::selectVoxelTemplate)
+            .field("smokeExplosion", &T::smokeExplosion)
+            .field("DoorSplash", &T::DoorSplash)
+            .field("doorParticleGreen", &T::doorParticleGreen)
+            .field("doorParticleRed", &T::doorParticleRed)
+            .field("targetLenght", &T::targetLenght)
+            .field("attackSpeed", &T::attackSpeed)
+            .field("attackPower", &T::attackPower)
+            .field("backMachine", &T::backMachine)
+            .field("backPoint", &T::backPoint)
+            .field("backGo", &T::backGo)
+            .field("dustParticle", &T::dustParticle);
+    }
+
     // ---- creation and the mode ray
 
     // The scene's tagged helpers, the stage holder (child 0), and the conveyor unless the level

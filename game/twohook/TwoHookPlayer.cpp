@@ -66,12 +66,9 @@ const Vec3 kHomeL{-0.2f, 0.2f, 0.25f};
 }  // namespace
 
 void TwoHookPlayer::registerType() {
-    engine::ComponentRegistry::global()
-        .add<TwoHookPlayer>("TwoHookPlayer")
-        .singleton()
-        .requiresTag("dump")
-        .requiresTag("lineParent")
-        .requiresTag("road")
+    auto type = engine::ComponentRegistry::global().add<TwoHookPlayer>("TwoHookPlayer");
+    Mech::registerShared(type);
+    type
         .field("armR", &TwoHookPlayer::right, &thrower::HookState::arm)
         .field("armL", &TwoHookPlayer::left, &thrower::HookState::arm)
         .field("hookRopeParent", &TwoHookPlayer::hookRopeParent)
@@ -81,27 +78,9 @@ void TwoHookPlayer::registerType() {
         .field("startPointHookL", &TwoHookPlayer::left, &thrower::HookState::startPointHook)
         .field("hookEndR", &TwoHookPlayer::right, &thrower::HookState::hookEnd)
         .field("hookEndL", &TwoHookPlayer::left, &thrower::HookState::hookEnd)
-        .field("TinySparklePartical", &TwoHookPlayer::TinySparklePartical)
-        .field("hookableLayer", &TwoHookPlayer::hookableLayer)
-        .field("hookableParentLayer", &TwoHookPlayer::hookableParentLayer)
-        .field("HookEntry1", &TwoHookPlayer::HookEntry1)
-        .field("HookEntry2", &TwoHookPlayer::HookEntry2)
-        .field("voxelTemplate", &TwoHookPlayer::voxelTemplate)
-        .field("selectVoxelTemplate", &TwoHookPlayer::selectVoxelTemplate)
         .field("ropeR", &TwoHookPlayer::right, &thrower::HookState::rope)
         .field("ropeL", &TwoHookPlayer::left, &thrower::HookState::rope)
-        .field("smokeExplosion", &TwoHookPlayer::smokeExplosion)
-        .field("DoorSplash", &TwoHookPlayer::DoorSplash)
-        .field("doorParticleGreen", &TwoHookPlayer::doorParticleGreen)
-        .field("doorParticleRed", &TwoHookPlayer::doorParticleRed)
-        .field("targetLenght", &TwoHookPlayer::targetLenght)
-        .field("attackSpeed", &TwoHookPlayer::attackSpeed)
-        .field("attackPower", &TwoHookPlayer::attackPower)
         .field("activeHook", &TwoHookPlayer::activeHook)
-        .field("backMachine", &TwoHookPlayer::backMachine)
-        .field("backPoint", &TwoHookPlayer::backPoint)
-        .field("backGo", &TwoHookPlayer::backGo)
-        .field("dustParticle", &TwoHookPlayer::dustParticle)
         .field("attackAngle", &TwoHookPlayer::attackAngle)
         .field("selectHookableListR", &TwoHookPlayer::right, &thrower::HookState::selectHookableList)
         .field("ConntectNumber", &TwoHookPlayer::right, &thrower::HookState::ConntectNumber)
