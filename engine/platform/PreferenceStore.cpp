@@ -36,8 +36,11 @@ constexpr const char* kSchema =
 constexpr const char* kStoredSchema =
     "CREATE TABLE preferences ( key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
 
-// How long a statement waits for another process that holds the database's lock.
-constexpr int kBusyWaitMs = 2000;
+// How long a statement waits for another process that holds the database's lock. A second game
+// holds it only for single short commits, but SQLite's busy wait is not fair: a game that commits
+// back to back (each commit an fsync, slow on a busy disk) can keep re-taking the lock, and giving
+// up means the set-up falls back to memory. 10 s outlasts such a burst on a loaded machine.
+constexpr int kBusyWaitMs = 10000;
 
 // Files up to this many pages get SQLite's page-by-page check at start-up. The store's own files
 // hold a few dozen 8-byte values and stay within a few pages; a bigger file holds something the
