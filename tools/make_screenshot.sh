@@ -5,7 +5,7 @@
 #   tools/make_screenshot.sh [FRAMES]
 #
 # FRAMES (default below) picks the moment: frame 1 is the start; the default is the runner, hook in
-# hand, before the last block wall, with the conveyor, the boiler and its numbered bonus doors ahead.
+# hand, just before the boiler's three numbered bonus doors, with the final wall beyond them.
 # Builds the release preset first (BUILD_DIR overrides the folder). Saved progress goes to a throw-away folder,
 # never to the user's own.
 set -euo pipefail
