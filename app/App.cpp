@@ -142,8 +142,7 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
         // (by build index, or by its file) becomes the saved level, so that it is the one played.
         if (const int32_t index = runtime.scene().buildIndex(); !o.level.empty() && index >= 0) {
             SaveLoadManager::SetLastPlayedLevel(index);
-            err << "hookrun: --level " << o.level << ": the saved level (\"lastPlayedLevel\") is now " << index
-                << '\n';
+            err << "hookrun: --level " << o.level << ": the saved level (\"lastPlayedLevel\") is now " << index << '\n';
         }
     }
 
@@ -152,7 +151,8 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
     std::optional<Autoplay> bot;
     if (o.autoplay) {
         bot.emplace(o.fps);
-        driver.setBeforeFrame([&](engine::Runtime& rt, int64_t frame, FrameCalls& calls) { bot->beforeFrame(rt, frame, calls); });
+        driver.setBeforeFrame(
+            [&](engine::Runtime& rt, int64_t frame, FrameCalls& calls) { bot->beforeFrame(rt, frame, calls); });
     }
     // Autoplay ends the run 3 s of game time after the level is won, and not before the level's prize is
     // saved (the level-complete sequence counts it up and saves it about 1.1 s after Win) when the
@@ -243,7 +243,9 @@ int runApp(const Options& given, std::ostream& out, std::ostream& err, const App
         facts.seed = o.seed;
         if (!o.level.empty()) facts.level = o.level;
         facts.mode = modeName(mode);
-        if (!writeReport(buildReport(facts, runtime, services.store, services.haptics, services.audio), *target, out, err)) return 1;
+        if (!writeReport(buildReport(facts, runtime, services.store, services.haptics, services.audio), *target, out,
+                         err))
+            return 1;
     }
     return 0;
 }

@@ -69,7 +69,9 @@ std::optional<float> nearestStructureX(const std::vector<engine::Ref<engine::Gam
     return best;
 }
 
-std::optional<float> nearestStructureX(engine::Scene& scene, float z) { return nearestStructureX(blockStructures(scene), z); }
+std::optional<float> nearestStructureX(engine::Scene& scene, float z) {
+    return nearestStructureX(blockStructures(scene), z);
+}
 
 engine::GameObject* Autoplay::runner(engine::Scene& scene) {
     if (runner_ && runner_->activeInHierarchy()) return runner_.get();

@@ -45,8 +45,8 @@ void callOnScene(engine::Scene& scene, const std::string& type, const std::strin
         return true;
     });
     if (!target) {
-        engine::Log::error("input: no active " + type + " in scene \"" + scene.name() + "\" for the call " + type + "." +
-                           method);
+        engine::Log::error("input: no active " + type + " in scene \"" + scene.name() + "\" for the call " + type +
+                           "." + method);
         return;
     }
     if (!target->callByName(method)) engine::Log::error("input: " + type + " has no operation " + method);

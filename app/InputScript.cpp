@@ -22,8 +22,8 @@ struct KeyName {
     const char* name;
     engine::Key key;
 };
-constexpr KeyName kKeys[] = {{"C", engine::Key::C}, {"F", engine::Key::F}, {"Space", engine::Key::Space},
-                             {"Escape", engine::Key::Escape}};
+constexpr KeyName kKeys[] = {
+    {"C", engine::Key::C}, {"F", engine::Key::F}, {"Space", engine::Key::Space}, {"Escape", engine::Key::Escape}};
 
 // True when arrays and objects nest deeper than `limit` (walked without recursion).
 bool nestedDeeperThan(const nlohmann::json& root, size_t limit) {
@@ -45,7 +45,8 @@ std::string shown(const nlohmann::json& j) {
 
 // Reads one action; an error text when it is malformed.
 std::string readAction(const nlohmann::json& j, InputAction& a) {
-    if (!j.is_object()) return "expected an object like {\"t\": 1.0, \"pointer\": \"down\", \"x\": 270}, found " + shown(j);
+    if (!j.is_object())
+        return "expected an object like {\"t\": 1.0, \"pointer\": \"down\", \"x\": 270}, found " + shown(j);
     for (const auto& [k, v] : j.items()) {
         static const char* known[] = {"t", "pointer", "x", "y", "key", "call"};
         if (std::none_of(std::begin(known), std::end(known), [&key = k](const char* n) { return key == n; }))

@@ -53,7 +53,9 @@ LevelLoad loadLevel(const Options& options, engine::Runtime& runtime, const fs::
     }
 
     if (const std::optional<int64_t> index = options.levelIndex()) {
-        if (!list) return failed("--level " + options.level + ": there is no scene list (" + kSceneList + " in the asset folder)");
+        if (!list)
+            return failed("--level " + options.level + ": there is no scene list (" + kSceneList +
+                          " in the asset folder)");
         if (*index >= list->count())
             return failed("--level " + options.level + ": build index out of range; the scene list has " +
                           std::to_string(list->count()) + " scenes (build indexes 0 to " +

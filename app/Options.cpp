@@ -17,7 +17,8 @@ constexpr int32_t kMaxSide = 8192;
 std::string parseSize(const std::string& text, int32_t& w, int32_t& h) {
     static const std::regex form(R"(^([0-9]{1,5})[xX]([0-9]{1,5})$)");
     std::smatch m;
-    if (!std::regex_match(text, m, form)) return "--size: expected WIDTHxHEIGHT in pixels (like 540x960), found \"" + text + "\"";
+    if (!std::regex_match(text, m, form))
+        return "--size: expected WIDTHxHEIGHT in pixels (like 540x960), found \"" + text + "\"";
     w = std::stoi(m[1].str());
     h = std::stoi(m[2].str());
     if (w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide)
@@ -73,9 +74,10 @@ std::optional<std::string> Options::reportTarget() const {
 
 ParseOutcome parseOptions(int argc, const char* const* argv) {
     Options o;
-    CLI::App cli{"hookrun: a runner whose hand throws a hook at block walls.\n"
-                 "Without --headless it opens a window; headless it plays with no window or sound and prints a JSON report.",
-                 "hookrun"};
+    CLI::App cli{
+        "hookrun: a runner whose hand throws a hook at block walls.\n"
+        "Without --headless it opens a window; headless it plays with no window or sound and prints a JSON report.",
+        "hookrun"};
     std::string size;
     int64_t frames = 0;
     double seconds = 0.0;
@@ -87,11 +89,12 @@ ParseOutcome parseOptions(int argc, const char* const* argv) {
     framesOpt->excludes(secondsOpt);
     cli.add_option("--fps", o.fps, "Headless frames per second: each frame advances 1/F real seconds (default 60)")
         ->check(numberIn(1, 1000, false, "frames per second"));
-    cli.add_option("--seed", o.seed, "Seed of the scene's random draws (default 1)")
-        ->check(numberIn(0, 1e12, true, ""));
-    auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir, "Folder of the saved progress (default: the user's data folder)");
+    cli.add_option("--seed", o.seed, "Seed of the scene's random draws (default 1)")->check(numberIn(0, 1e12, true, ""));
+    auto* dataDirOpt = cli.add_option("--data-dir", o.dataDir,
+                                      "Folder of the saved progress (default: the user's data folder)");
     cli.add_option("--report", o.report, "Write the JSON report to FILE, or - for stdout (headless default: -)");
-    cli.add_option("--input", o.inputScript, "JSON input script of timed pointer, key and call actions")->check(CLI::ExistingFile);
+    cli.add_option("--input", o.inputScript, "JSON input script of timed pointer, key and call actions")
+        ->check(CLI::ExistingFile);
     auto* levelOpt = cli.add_option("--level", o.level,
                                     "Level to play: a build index of the scene list (INDEX, digits only; it becomes the "
                                     "saved level) or a scene file (PATH)");
@@ -137,8 +140,9 @@ ParseOutcome parseOptions(int argc, const char* const* argv) {
     }
     if (dataDirOpt->count() && o.dataDir.empty()) {
         out.exitCode = 2;
-        out.output = "hookrun: --data-dir: expected a folder for the saved progress, found an empty name\n"
-                     "Run with --help for more information.";
+        out.output =
+            "hookrun: --data-dir: expected a folder for the saved progress, found an empty name\n"
+            "Run with --help for more information.";
         return out;
     }
     if (o.report && o.report->empty()) {

@@ -8,17 +8,17 @@ namespace app {
 
 struct Options {
     bool headless = false;
-    std::optional<int64_t> frames;   // --frames N
-    std::optional<double> seconds;   // --seconds S (real seconds at --fps)
-    double fps = 60.0;               // headless: real delta per frame is 1/fps
-    uint64_t seed = 1;               // seed of every scene's random draws
-    std::string dataDir;             // preference store folder; empty: the user's default folder
+    std::optional<int64_t> frames;      // --frames N
+    std::optional<double> seconds;      // --seconds S (real seconds at --fps)
+    double fps = 60.0;                  // headless: real delta per frame is 1/fps
+    uint64_t seed = 1;                  // seed of every scene's random draws
+    std::string dataDir;                // preference store folder; empty: the user's default folder
     std::optional<std::string> report;  // file, or "-" for stdout
-    std::string inputScript;         // JSON list of timed actions
-    std::string level;               // a scene file, or a build index of the scene list
+    std::string inputScript;            // JSON list of timed actions
+    std::string level;                  // a scene file, or a build index of the scene list
     bool autoplay = false;
-    std::string screenshot;          // PNG written after the last frame
-    int32_t width = 540;             // --size WxH
+    std::string screenshot;  // PNG written after the last frame
+    int32_t width = 540;     // --size WxH
     int32_t height = 960;
 
     // Headless runs without --frames or --seconds play this long.

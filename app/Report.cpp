@@ -61,7 +61,8 @@ nlohmann::json buildReport(const RunFacts& facts, engine::Runtime& runtime, cons
 
     nlohmann::json requests = nlohmann::json::array();
     for (const auto& q : haptics.requests()) requests.push_back(engine::hapticTypeName(q.type));
-    r["haptics"] = {{"enabled", haptics.isEnabled()}, {"played", haptics.playedCount()}, {"requests", std::move(requests)}};
+    r["haptics"] = {
+        {"enabled", haptics.isEnabled()}, {"played", haptics.playedCount()}, {"requests", std::move(requests)}};
 
     // What was played is recorded headless too, so a run shows what a window run would let you hear.
     nlohmann::json sounds = nlohmann::json::array();

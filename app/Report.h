@@ -21,12 +21,12 @@ namespace app {
 inline constexpr int kReportFormat = 1;
 
 struct RunFacts {
-    int64_t frames = 0;       // frames this run stepped
+    int64_t frames = 0;        // frames this run stepped
     double wallSeconds = 0.0;  // real time the run took on this machine
     double fps = 60.0;
     uint64_t seed = 1;
     std::optional<std::string> level;  // --level as given
-    std::string mode = "headless";      // "headless", "window" or "screenshot"
+    std::string mode = "headless";     // "headless", "window" or "screenshot"
 };
 
 // Every singleton component of the scene (active or not), by type name: its registered fields.

@@ -125,8 +125,8 @@ void BM_DrawLevel(benchmark::State& state) {
     const double wall0 = seconds(CLOCK_MONOTONIC), cpu0 = seconds(CLOCK_PROCESS_CPUTIME_ID),
                  main0 = seconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) run.draw();
-    report(state, run, seconds(CLOCK_MONOTONIC) - wall0,
-           seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
+    report(state, run, seconds(CLOCK_MONOTONIC) - wall0, seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0,
+           seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
 }
 BENCHMARK(BM_DrawLevel)->ArgName("frame")->Arg(1)->Arg(560)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -143,8 +143,8 @@ void BM_PlayAndDraw(benchmark::State& state) {
         run.driver->step();
         run.draw();
     }
-    report(state, run, seconds(CLOCK_MONOTONIC) - wall0,
-           seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
+    report(state, run, seconds(CLOCK_MONOTONIC) - wall0, seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0,
+           seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
 }
 // One run of the level's first 10 seconds; more iterations would play a different part of it.
 BENCHMARK(BM_PlayAndDraw)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -172,9 +172,10 @@ void BM_PlayAndDrawHeaviestLevel(benchmark::State& state) {
         run.draw();
         ms.push_back((seconds(CLOCK_MONOTONIC) - t) * 1e3);
     }
-    report(state, run, seconds(CLOCK_MONOTONIC) - wall0,
-           seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0, seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
-    const double fast = static_cast<double>(std::count_if(ms.begin(), ms.end(), [](double m) { return m <= 1e3 / 120.0; }));
+    report(state, run, seconds(CLOCK_MONOTONIC) - wall0, seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0,
+           seconds(CLOCK_THREAD_CPUTIME_ID) - main0);
+    const double fast = static_cast<double>(
+        std::count_if(ms.begin(), ms.end(), [](double m) { return m <= 1e3 / 120.0; }));
     std::sort(ms.begin(), ms.end());
     state.counters["share_120fps"] = fast / static_cast<double>(ms.size());
     state.counters["p50_ms"] = ms[ms.size() / 2];

@@ -51,7 +51,8 @@ bool setUp(BoxFrame& s, int boxes, benchmark::State& state) {
         const int x = i % 25, y = (i / 25) % 20, z = i / 500;
         const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(x * 0.3f - 3.6f, y * 0.3f, z * 0.3f + 4.0f)) *
                                 glm::scale(glm::mat4(1.0f), glm::vec3(0.28f));
-        s.frame.items.push_back(DrawItem{s.box.get(), s.materials[static_cast<size_t>((x / 3 + y / 4) % 8)].get(), model});
+        s.frame.items.push_back(
+            DrawItem{s.box.get(), s.materials[static_cast<size_t>((x / 3 + y / 4) % 8)].get(), model});
     }
     return true;
 }

@@ -25,10 +25,10 @@ void registerTypes() {
             .field("health", &BenchBlock::health)
             .field("offset", &BenchBlock::offset)
             .field("parent", &BenchBlock::parent);
-        engine::BlockColours::global().add(
-            "BenchBlock", [](engine::Component& c, const std::string& colour, engine::SceneReader&) {
-                static_cast<BenchBlock&>(c).colour = colour;
-            });
+        engine::BlockColours::global().add("BenchBlock",
+                                           [](engine::Component& c, const std::string& colour, engine::SceneReader&) {
+                                               static_cast<BenchBlock&>(c).colour = colour;
+                                           });
         engine::Log::setSink({});
         return true;
     }();

@@ -24,8 +24,8 @@ fs::path makeFolder(int64_t bigBytes) {
     {
         engine::PreferenceStore store;
         if (!store.open(folder, quiet).ok) std::abort();
-        for (const char* key : {"lastPlayedLevel", "money", "fakeLevel", "hapticState", "incremental1",
-                                "incremental2", "incremental3"})
+        for (const char* key :
+             {"lastPlayedLevel", "money", "fakeLevel", "hapticState", "incremental1", "incremental2", "incremental3"})
             store.setInt(key, 3);
         store.setFloat("soundVolume", 0.5f);
         store.setFloat("highscore", 12.5f);

@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         damageReported = false;
         for (const engine::PreferenceEntry& e : store.allEntries()) {
             expect(store.hasKey(e.key), "a listed key is found");
-            if (e.type == engine::PreferenceType::Int) expect(store.getInt(e.key) == e.intValue, "an int reads as listed");
+            if (e.type == engine::PreferenceType::Int)
+                expect(store.getInt(e.key) == e.intValue, "an int reads as listed");
             if (e.type == engine::PreferenceType::Float) {
                 const float f = store.getFloat(e.key);
                 expect(f == e.floatValue || (std::isnan(f) && std::isnan(e.floatValue)), "a float reads as listed");

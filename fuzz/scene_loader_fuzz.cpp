@@ -100,12 +100,12 @@ void registerTypes() {
             if (def.contains("file")) r.resolvePath(def["file"]);
             return a;
         });
-    engine::BlockColours::global().add("Probe", [](engine::Component& c, const std::string& colour,
-                                                   engine::SceneReader& r) {
-        auto& p = static_cast<Probe&>(c);
-        p.s = colour;
-        if (colour == "bad") r.failText("a colour", "\"bad\"");
-    });
+    engine::BlockColours::global().add("Probe",
+                                       [](engine::Component& c, const std::string& colour, engine::SceneReader& r) {
+                                           auto& p = static_cast<Probe&>(c);
+                                           p.s = colour;
+                                           if (colour == "bad") r.failText("a colour", "\"bad\"");
+                                       });
 }
 
 // The phone's services for the frames a loaded scene plays: saved progress in memory, haptics that

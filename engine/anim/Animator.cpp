@@ -12,7 +12,9 @@ namespace engine {
 
 template <>
 struct FieldCodec<AnimClip> {
-    static std::string typeName() { return "animation clip {on, positionOffset, eulerOffset, scaleFactor, duration, hold}"; }
+    static std::string typeName() {
+        return "animation clip {on, positionOffset, eulerOffset, scaleFactor, duration, hold}";
+    }
     static void read(const nlohmann::json& j, AnimClip& c, FieldReader& r) {
         if (!j.is_object() || !j.contains("on") || !j["on"].is_string()) {
             r.fail(typeName(), j);

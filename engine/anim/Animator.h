@@ -14,12 +14,12 @@
 namespace engine {
 
 struct AnimClip {
-    std::string on;                 // trigger or boolean name that plays it
-    Vec3 positionOffset{0.0f};      // local offset at the clip's peak
-    Vec3 eulerOffset{0.0f};         // local rotation offset at the peak, degrees
-    Vec3 scaleFactor{1.0f};         // local scale factor at the peak
-    float duration = 0.3f;          // seconds of scaled time; the peak is at the middle
-    bool hold = false;              // for booleans: stay at the peak while the boolean is true
+    std::string on;             // trigger or boolean name that plays it
+    Vec3 positionOffset{0.0f};  // local offset at the clip's peak
+    Vec3 eulerOffset{0.0f};     // local rotation offset at the peak, degrees
+    Vec3 scaleFactor{1.0f};     // local scale factor at the peak
+    float duration = 0.3f;      // seconds of scaled time; the peak is at the middle
+    bool hold = false;          // for booleans: stay at the peak while the boolean is true
 };
 
 class Animator : public Component {

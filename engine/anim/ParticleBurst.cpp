@@ -29,7 +29,8 @@ Vec3 onCone(Vec3 axis, float cosTheta, float phi) {
 
 }  // namespace
 
-ParticleRandom::ParticleRandom(Scene& /*scene*/) : random_((Runtime::exists() ? Runtime::current().seed : 1) ^ kEffectStream) {}
+ParticleRandom::ParticleRandom(Scene& /*scene*/)
+    : random_((Runtime::exists() ? Runtime::current().seed : 1) ^ kEffectStream) {}
 
 void ParticleBurst::registerType() {
     ComponentRegistry::global()

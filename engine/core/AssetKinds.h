@@ -28,8 +28,8 @@ class Scene;
 class AssetKinds {
 public:
     // Returns null after reporting through the reader, or the asset.
-    using Loader = std::function<std::shared_ptr<void>(const std::string& name, const nlohmann::json& def,
-                                                       SceneReader& reader)>;
+    using Loader =
+        std::function<std::shared_ptr<void>(const std::string& name, const nlohmann::json& def, SceneReader& reader)>;
     struct Kind {
         std::string name;
         std::type_index type;

@@ -95,8 +95,10 @@ std::vector<ValidationProblem> ComponentRegistry::validate(const Scene& scene, b
                 auto [first, fresh] = singletons.try_emplace(t, &o);
                 if (!fresh)
                     out.push_back({o.path(), false, t->name(), "",
-                                   "expected one " + t->name() + " in the scene (the game keeps a single instance of it), "
-                                   "found a second one (the first is on object \"" + first->second->path() + "\")"});
+                                   "expected one " + t->name() +
+                                       " in the scene (the game keeps a single instance of it), "
+                                       "found a second one (the first is on object \"" +
+                                       first->second->path() + "\")"});
             }
             const size_t before = out.size();
             t->validate(*c, out);
@@ -118,7 +120,8 @@ std::vector<ValidationProblem> ComponentRegistry::validate(const Scene& scene, b
 std::string describe(const ValidationProblem& p) {
     // A problem of the scene as a whole names no object.
     std::vector<std::string> parts;
-    if (!p.object.empty()) parts.push_back(std::string(p.inTemplate ? "template object" : "object") + " \"" + p.object + "\"");
+    if (!p.object.empty())
+        parts.push_back(std::string(p.inTemplate ? "template object" : "object") + " \"" + p.object + "\"");
     if (!p.component.empty()) parts.push_back("component " + p.component);
     if (!p.field.empty()) parts.push_back("field \"" + p.field + "\"");
     std::string s;

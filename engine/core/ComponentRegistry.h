@@ -26,7 +26,7 @@ class Scene;
 
 // A problem that a type's own check finds in loaded level data, beyond the kinds of its fields.
 struct ValidationProblem {
-    std::string object;     // path of the object ("Track/Gate1"); inside a template, from the template's root
+    std::string object;  // path of the object ("Track/Gate1"); inside a template, from the template's root
     bool inTemplate = false;
     std::string component;  // type name; empty for a check of the scene as a whole
     std::string field;      // empty when the problem concerns the component (or object) as a whole

@@ -147,9 +147,7 @@ bool GameObject::isChildOf(const GameObject* ancestor) const {
     return false;
 }
 
-std::string GameObject::path() const {
-    return parent_ ? parent_->path() + "/" + name_ : name_;
-}
+std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
 
 // ---- transform
 

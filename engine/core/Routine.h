@@ -94,8 +94,8 @@ struct RoutineState {
     Routine::Handle handle;
     class Component* owner = nullptr;
     WaitKind kind = WaitKind::None;
-    double until = 0.0;        // time (scaled or real) at which a seconds wait ends
-    uint64_t queuedAt = 0;     // frame or step counter when the wait began
+    double until = 0.0;     // time (scaled or real) at which a seconds wait ends
+    uint64_t queuedAt = 0;  // frame or step counter when the wait began
     bool running = false;
     bool finished = false;
     ~RoutineState() {

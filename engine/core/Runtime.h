@@ -12,12 +12,12 @@ namespace engine {
 
 struct TimeState {
     float timeScale = 1.0f;
-    float fixedDeltaTime = 0.02f;   // physics step length; always timeScale x 0.02 after setTimeScale
-    float deltaTime = 0.0f;         // scaled duration of the last frame (the step length inside a step)
+    float fixedDeltaTime = 0.02f;  // physics step length; always timeScale x 0.02 after setTimeScale
+    float deltaTime = 0.0f;        // scaled duration of the last frame (the step length inside a step)
     float unscaledDeltaTime = 0.0f;
-    double time = 0.0;              // scaled seconds since start
-    double realtime = 0.0;          // real seconds since start
-    double accumulator = 0.0;       // scaled time not yet consumed by physics steps
+    double time = 0.0;         // scaled seconds since start
+    double realtime = 0.0;     // real seconds since start
+    double accumulator = 0.0;  // scaled time not yet consumed by physics steps
     int32_t targetFrameRate = -1;
     bool inFixedStep = false;
     uint64_t frameCount = 0;

@@ -436,16 +436,10 @@ void Scene::file(const std::shared_ptr<RoutineState>& st) {
             st->until = t.realtime + w.seconds;
             waitReal_.push_back(st);
             break;
-        case WaitKind::FixedUpdate:
-            waitFixed_.push_back(st);
-            break;
-        case WaitKind::EndOfFrame:
-            waitEnd_.push_back(st);
-            break;
+        case WaitKind::FixedUpdate: waitFixed_.push_back(st); break;
+        case WaitKind::EndOfFrame: waitEnd_.push_back(st); break;
         case WaitKind::NextFrame:
-        case WaitKind::None:
-            waitFrame_.push_back(st);
-            break;
+        case WaitKind::None: waitFrame_.push_back(st); break;
     }
 }
 

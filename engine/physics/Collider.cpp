@@ -118,7 +118,8 @@ std::vector<std::pair<std::string, std::string>> checkWorldBox(const Collider& c
     std::snprintf(bound, sizeof bound, "%g", static_cast<double>(kMaxWorldCoordinate));
     return {{"", std::string("expected a world box within ") + bound +
                      " units of the origin (its size times the world scale of its object and parents, at its "
-                     "world position), found " + found}};
+                     "world position), found " +
+                     found}};
 }
 }  // namespace
 

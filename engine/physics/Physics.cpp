@@ -20,9 +20,7 @@ GameObject* RaycastHit::gameObject() const { return collider ? collider->object(
 ScenePhysics::ScenePhysics(Scene& scene) : scene_(scene) {}
 ScenePhysics::~ScenePhysics() = default;
 
-Collider* ScenePhysics::colliderOf(ColliderHandle h) const {
-    return static_cast<Collider*>(world_.userData(h));
-}
+Collider* ScenePhysics::colliderOf(ColliderHandle h) const { return static_cast<Collider*>(world_.userData(h)); }
 
 void ScenePhysics::queue(Collider& c) {
     if (c.queued_) return;
@@ -49,7 +47,8 @@ void ScenePhysics::sync() {
 void ScenePhysics::physicsStep(float fs) {
     // The scene file's layer table; it may be filled after the first colliders are made. An
     // unchanged table costs a comparison.
-    if (const LayerTable* table = scene_.findSystem<LayerTable>()) world_.setLayerCollisionMasks(table->collisionRows());
+    if (const LayerTable* table = scene_.findSystem<LayerTable>())
+        world_.setLayerCollisionMasks(table->collisionRows());
     sync();
     world_.step(fs);
     reportKeptOut();

@@ -72,9 +72,9 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btCollisionObject> object;  // a btRigidBody while the body is dynamic
         bool attached = false;                      // has a broadphase proxy
 
-        bool dirty = false;          // pose or shape changed since the last push to Bullet
-        bool contactDirty = false;   // contacts to be re-checked at the next step
-        bool wasAwake = false;       // scratch of step()
+        bool dirty = false;              // pose or shape changed since the last push to Bullet
+        bool contactDirty = false;       // contacts to be re-checked at the next step
+        bool wasAwake = false;           // scratch of step()
         std::vector<uint32_t> contacts;  // trigger-relevant partners currently overlapping
 
         // What the settings ask for; rebuild() makes the Bullet object match.
@@ -116,9 +116,9 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> dirtyList;
     std::vector<uint32_t> contactDirtyList;
     std::vector<ColliderHandle> keptOutList;  // newly kept out, for takeKeptOut
-    std::vector<uint32_t> dynamicList;  // slots with a dynamic body, in no particular order
-    bool proxiesChanged = false;        // Bullet's tree has moves that its pair pass has not seen
-    size_t insertsSinceOptimize = 0;    // leaves added since the tree was last rebuilt
+    std::vector<uint32_t> dynamicList;        // slots with a dynamic body, in no particular order
+    bool proxiesChanged = false;              // Bullet's tree has moves that its pair pass has not seen
+    size_t insertsSinceOptimize = 0;          // leaves added since the tree was last rebuilt
     size_t attachedCount = 0;
 
     // Scratch buffers of the queries and contact checks.
@@ -265,8 +265,7 @@ struct PhysicsWorld::Impl {
         Slot& s = slots[i];
         ensureBulletShape(s);
         if (s.isDynamic()) {
-            btRigidBody::btRigidBodyConstructionInfo info(std::max(s.body.mass, kMinMass), nullptr,
-                                                          s.btShape.get());
+            btRigidBody::btRigidBodyConstructionInfo info(std::max(s.body.mass, kMinMass), nullptr, s.btShape.get());
             auto rb = std::make_unique<btRigidBody>(info);
             rb->setDamping(kLinearDamping, kAngularDamping);
             s.object = std::move(rb);
@@ -512,8 +511,8 @@ struct PhysicsWorld::Impl {
         for (uint32_t i : candidates) {
             const Slot& s = slots[i];
             if (!s.enabled || ((mask >> s.layer) & 1u) == 0) continue;
-            const bool hit =
-                s.shape.type == ShapeType::Box ? geom::overlap(probe, s.box) : geom::overlap(probe, s.sphere);
+            const bool hit = s.shape.type == ShapeType::Box ? geom::overlap(probe, s.box)
+                                                            : geom::overlap(probe, s.sphere);
             if (!hit) continue;
             any = true;
             if (!out) break;
@@ -876,7 +875,7 @@ void PhysicsWorld::step(float dt) {
 // ---- queries
 
 std::optional<ColliderHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                                uint32_t layerMask) {
+                                                 uint32_t layerMask) {
     Impl& w = *impl_;
     const float len = glm::length(direction);
     if (!(len > 0.0f) || !std::isfinite(len) || !(maxDistance >= 0.0f) || layerMask == 0) return std::nullopt;
@@ -898,7 +897,7 @@ std::optional<ColliderHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 dir
     w.broadphase.rayTest(toBt(origin), toBt(origin + cb.dir * reach), cb);
     if (!cb.found) return std::nullopt;
     return ColliderHit{w.handleOf(cb.best), origin + cb.dir * cb.bestHit.distance, cb.bestHit.distance,
-                      cb.bestHit.normal};
+                       cb.bestHit.normal};
 }
 
 bool PhysicsWorld::checkSphere(glm::vec3 center, float radius, uint32_t layerMask) {

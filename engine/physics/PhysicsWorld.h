@@ -173,7 +173,7 @@ public:
     // The closest hit within maxDistance (may be infinite). A collider that contains the origin is
     // not reported. Equal distances go to the collider created first.
     std::optional<ColliderHit> raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
-                                      uint32_t layerMask = kAllLayers);
+                                       uint32_t layerMask = kAllLayers);
     bool checkSphere(glm::vec3 center, float radius, uint32_t layerMask = kAllLayers);
     // Every collider that overlaps the sphere, in creation order.
     std::vector<ColliderHandle> overlapSphere(glm::vec3 center, float radius, uint32_t layerMask = kAllLayers);

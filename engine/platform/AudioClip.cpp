@@ -25,7 +25,8 @@ const char* const kConvertHint = "sounds must be 16-bit PCM WAV, mono or stereo 
 std::string describeFormat(SDL_AudioFormat format) {
     const int bits = SDL_AUDIO_BITSIZE(format);
     if (SDL_AUDIO_ISFLOAT(format)) return std::to_string(bits) + "-bit float samples";
-    std::string what = std::to_string(bits) + "-bit " + (SDL_AUDIO_ISSIGNED(format) ? "" : "unsigned ") + "integer samples";
+    std::string what = std::to_string(bits) + "-bit " + (SDL_AUDIO_ISSIGNED(format) ? "" : "unsigned ") +
+                       "integer samples";
     // SDL widens 24-bit files to 32 bits while decoding.
     if (bits == 32) what += " (or 24-bit)";
     return what;
@@ -107,8 +108,8 @@ AudioClipLoad loadWavBytes(const void* data, size_t size, const std::string& lab
     return result;
 }
 
-AudioClipLoad loadWavFile(const std::filesystem::path& file, const std::string& clipName,
-                          const std::string& givenLabel, const ReserveBytes& reserve) {
+AudioClipLoad loadWavFile(const std::filesystem::path& file, const std::string& clipName, const std::string& givenLabel,
+                          const ReserveBytes& reserve) {
     const std::string label = givenLabel.empty() ? file.string() : givenLabel;
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);

@@ -60,8 +60,8 @@ using ReserveBytes = std::function<bool(uint64_t bytes)>;
 // count is refused with a message that says how to convert the file. A header whose RIFF or chunk
 // sizes claim more bytes than the file holds is refused before anything is decoded. Messages name
 // the file by `label` (the path as given when empty).
-AudioClipLoad loadWavFile(const std::filesystem::path& file, const std::string& clipName,
-                          const std::string& label = {}, const ReserveBytes& reserve = {});
+AudioClipLoad loadWavFile(const std::filesystem::path& file, const std::string& clipName, const std::string& label = {},
+                          const ReserveBytes& reserve = {});
 // The same from bytes in memory; `label` names them in messages.
 AudioClipLoad loadWavBytes(const void* data, size_t size, const std::string& label, const std::string& clipName,
                            const ReserveBytes& reserve = {});
@@ -77,7 +77,8 @@ struct FieldCodec<AudioClipPtr> {
             v.reset();
             return;
         }
-        v = std::static_pointer_cast<AudioClip>(r.resolveAsset(std::type_index(typeid(AudioClip)), kAudioClipAssetKind, j));
+        v = std::static_pointer_cast<AudioClip>(
+            r.resolveAsset(std::type_index(typeid(AudioClip)), kAudioClipAssetKind, j));
     }
     static nlohmann::json write(const AudioClipPtr& v) { return v ? nlohmann::json(v->name()) : nlohmann::json(); }
     // Clips are shared assets, never part of a cloned tree.

@@ -8,17 +8,17 @@ namespace engine {
 // that is destroyed while current stops being current.
 template <typename Service>
 class CurrentService {
-  public:
+public:
     static Service& current() { return slot_ ? static_cast<Service&>(*slot_) : Service::processDefault(); }
     static void setCurrent(Service* service) { slot_ = service; }
 
-  protected:
+protected:
     CurrentService() = default;
     ~CurrentService() {
         if (slot_ == this) slot_ = nullptr;
     }
 
-  private:
+private:
     static inline CurrentService* slot_ = nullptr;
 };
 

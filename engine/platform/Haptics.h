@@ -33,7 +33,7 @@ struct HapticRequest {
 // request, which is all that tests and the headless report need to see. A device build
 // drives its motor from play().
 class Haptics : public CurrentService<Haptics> {
-  public:
+public:
     // The most recent requests kept by requests(); older ones are dropped, counts stay exact.
     static constexpr std::size_t kKeptRequests = 4096;
 
@@ -56,7 +56,7 @@ class Haptics : public CurrentService<Haptics> {
     Haptics(const Haptics&) = delete;
     Haptics& operator=(const Haptics&) = delete;
 
-  private:
+private:
     bool enabled_ = true;
     uint64_t sequence_ = 0;
     std::array<uint64_t, kHapticTypeCount> perType_{};

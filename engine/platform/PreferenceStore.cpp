@@ -81,11 +81,8 @@ Attempt checkFailure(sqlite3* db, int rc, const std::string& what) {
         case SQLITE_SCHEMA:
         case SQLITE_TOOBIG:
         case SQLITE_MISMATCH:
-        case SQLITE_RANGE:
-            a.outcome = Outcome::Damaged;
-            break;
-        default:
-            break;
+        case SQLITE_RANGE: a.outcome = Outcome::Damaged; break;
+        default: break;
     }
     return a;
 }
@@ -197,22 +194,24 @@ Attempt quickCheck(sqlite3* db, bool& hasTable) {
     std::string encoding;
     if (Attempt a = pragmaText(db, "PRAGMA encoding", encoding); a.outcome != Outcome::Ok) return a;
     if (encoding != "UTF-8")
-        return {Outcome::Damaged, "the table of values is not laid out as this game makes it (text in " + encoding + ")"};
+        return {Outcome::Damaged,
+                "the table of values is not laid out as this game makes it (text in " + encoding + ")"};
     // Each row must be what the schema promises, and the keys in the order of the primary key
     // (SQLite's binary order, which std::string's comparison shares): a row that breaks either
     // would be listed but never found, or found twice.
     std::string previous;
     bool first = true;
-    return eachRow(db, "SELECT key, type FROM preferences", "quick check of the keys", [&](sqlite3_stmt* stmt) -> Attempt {
-        if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER)
-            return {Outcome::Damaged, "quick check of the keys: a row without a text key and an integer type"};
-        std::string key = columnText(stmt, 0);
-        if (!first && key <= previous)
-            return {Outcome::Damaged, "quick check of the keys: \"" + key + "\" is out of order"};
-        first = false;
-        previous = std::move(key);
-        return Attempt{};
-    });
+    return eachRow(
+        db, "SELECT key, type FROM preferences", "quick check of the keys", [&](sqlite3_stmt* stmt) -> Attempt {
+            if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT || sqlite3_column_type(stmt, 1) != SQLITE_INTEGER)
+                return {Outcome::Damaged, "quick check of the keys: a row without a text key and an integer type"};
+            std::string key = columnText(stmt, 0);
+            if (!first && key <= previous)
+                return {Outcome::Damaged, "quick check of the keys: \"" + key + "\" is out of order"};
+            first = false;
+            previous = std::move(key);
+            return Attempt{};
+        });
 }
 
 // An empty view may carry a null pointer, which SQLite would bind as NULL rather than "".
@@ -242,9 +241,7 @@ fs::path freeDamagedName(const fs::path& file) {
 
 }  // namespace
 
-const char* preferenceTypeName(PreferenceType type) {
-    return type == PreferenceType::Float ? "float" : "int";
-}
+const char* preferenceTypeName(PreferenceType type) { return type == PreferenceType::Float ? "float" : "int"; }
 
 void to_json(nlohmann::json& out, const PreferenceEntry& entry) {
     out = nlohmann::json{{"key", entry.key}, {"type", preferenceTypeName(entry.type)}};
@@ -262,8 +259,8 @@ struct PreferenceStore::Impl {
     sqlite3_stmt* listStmt = nullptr;
     fs::path path;  // empty while in memory
     LogSink log = stderrLogSink();
-    int batchDepth = 0;      // live batches
-    bool batchOpen = false;  // the outermost batch's transaction is open
+    int batchDepth = 0;       // live batches
+    bool batchOpen = false;   // the outermost batch's transaction is open
     uint64_t connection = 0;  // counts the connections; a batch belongs to the one it began on
 
     ~Impl() { close(); }
@@ -511,20 +508,16 @@ float readFloat(sqlite3_stmt* stmt, int column) {
 // bits reads as the nearest 32-bit one instead of its low 32 bits.
 int32_t readInt(sqlite3_stmt* stmt, int column) {
     const int64_t value = sqlite3_column_int64(stmt, column);
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The `type` column: a value this store did not write (neither 0 nor 1, or beyond 32 bits) is an int.
-bool isFloatRow(sqlite3_stmt* stmt, int column) {
-    return sqlite3_column_int64(stmt, column) == kTypeFloat;
-}
+bool isFloatRow(sqlite3_stmt* stmt, int column) { return sqlite3_column_int64(stmt, column) == kTypeFloat; }
 
 }  // namespace
 
-PreferenceStore::PreferenceStore() : impl_(std::make_shared<Impl>()) {
-    impl_->startInMemory();
-}
+PreferenceStore::PreferenceStore() : impl_(std::make_shared<Impl>()) { impl_->startInMemory(); }
 
 PreferenceStore::~PreferenceStore() = default;
 
@@ -556,9 +549,7 @@ PreferenceOpenResult PreferenceStore::open(const fs::path& folder, LogSink log) 
     return result;
 }
 
-PreferenceOpenResult PreferenceStore::openDefault(LogSink log) {
-    return open(defaultFolder(), std::move(log));
-}
+PreferenceOpenResult PreferenceStore::openDefault(LogSink log) { return open(defaultFolder(), std::move(log)); }
 
 void PreferenceStore::openInMemory(LogSink log) {
     impl_->log = orStderr(std::move(log));
@@ -576,13 +567,9 @@ fs::path PreferenceStore::defaultFolder() {
     return {};
 }
 
-bool PreferenceStore::inMemory() const {
-    return impl_->path.empty();
-}
+bool PreferenceStore::inMemory() const { return impl_->path.empty(); }
 
-const fs::path& PreferenceStore::databasePath() const {
-    return impl_->path;
-}
+const fs::path& PreferenceStore::databasePath() const { return impl_->path; }
 
 bool PreferenceStore::hasKey(std::string_view key) const {
     return impl_->lookup(key, [](sqlite3_stmt*) {});
@@ -637,8 +624,7 @@ std::vector<PreferenceEntry> PreferenceStore::allEntries() const {
     return entries;
 }
 
-PreferenceStore::Batch::Batch(PreferenceStore& store)
-    : store_(store.impl_), connection_(store.impl_->beginBatch()) {}
+PreferenceStore::Batch::Batch(PreferenceStore& store) : store_(store.impl_), connection_(store.impl_->beginBatch()) {}
 
 PreferenceStore::Batch::~Batch() {
     if (done_) return;

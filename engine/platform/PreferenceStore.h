@@ -62,7 +62,7 @@ struct [[nodiscard]] PreferenceOpenResult {
 class PreferenceStore : public CurrentService<PreferenceStore> {
     struct Impl;
 
-  public:
+public:
     static constexpr const char* kFileName = "preferences.db";
 
     PreferenceStore();
@@ -106,7 +106,7 @@ class PreferenceStore : public CurrentService<PreferenceStore> {
     // until then). A batch that cannot take the write lock logs it, and its setters then commit
     // one by one as usual.
     class Batch {
-      public:
+    public:
         explicit Batch(PreferenceStore& store);
         ~Batch();  // drops the writes unless commit() was called (outermost batch only)
         Batch(const Batch&) = delete;
@@ -116,7 +116,7 @@ class PreferenceStore : public CurrentService<PreferenceStore> {
         // could not be committed; true for an inner batch, whose writes the outer one commits.
         bool commit();
 
-      private:
+    private:
         std::weak_ptr<Impl> store_;
         uint64_t connection_;
         bool done_ = false;
@@ -128,7 +128,7 @@ class PreferenceStore : public CurrentService<PreferenceStore> {
     // so nothing ever writes to the user's folder by accident.
     static PreferenceStore& processDefault();
 
-  private:
+private:
     std::shared_ptr<Impl> impl_;  // shared with batches, which must not outlive it unknowingly
 };
 

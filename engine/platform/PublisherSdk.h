@@ -9,7 +9,7 @@ namespace engine {
 // else of it; on this platform the set-up only records and logs that it ran. Every level
 // scene asks for it again, so initialize() is idempotent.
 class PublisherSdk : public CurrentService<PublisherSdk> {
-  public:
+public:
     explicit PublisherSdk(LogSink log = {});
     PublisherSdk(const PublisherSdk&) = delete;
     PublisherSdk& operator=(const PublisherSdk&) = delete;
@@ -23,7 +23,7 @@ class PublisherSdk : public CurrentService<PublisherSdk> {
     // What current() gives while no SDK object is set; it logs to stderr.
     static PublisherSdk& processDefault();
 
-  private:
+private:
     LogSink log_;
     bool initialized_ = false;
     int calls_ = 0;

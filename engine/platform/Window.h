@@ -111,8 +111,8 @@ private:
 // A target of 0 or less leaves pacing to vsync (or runs as fast as it can).
 class FramePacer {
 public:
-    using Clock = std::function<double()>;         // seconds, monotonic
-    using Sleep = std::function<void(double)>;     // sleeps about this many seconds
+    using Clock = std::function<double()>;      // seconds, monotonic
+    using Sleep = std::function<void(double)>;  // sleeps about this many seconds
     // Defaults: the steady clock and the thread's sleep.
     FramePacer();
     FramePacer(Clock now, Sleep sleep);
@@ -132,7 +132,7 @@ private:
     bool started_ = false;
     double lastBegin_ = 0.0;
     double deadline_ = 0.0;  // when the current frame's period ends
-    int32_t lastRate_ = 0;    // the rate the schedule was made for
+    int32_t lastRate_ = 0;   // the rate the schedule was made for
 };
 
 // A window's size in SDL's coordinates (mouse positions) and its drawable area in pixels, each at least

@@ -130,9 +130,9 @@ WindowResult runWindowed(Runtime& runtime, const WindowOptions& options) {
     const auto screenSize = [&] {
         return glm::vec2(static_cast<float>(runtime.screenWidth), static_cast<float>(runtime.screenHeight));
     };
-    pump.setPressTaker({[&](glm::vec2 pixel) { return runtime.hasScene() && widgets.press(runtime.scene(), screenSize(), pixel); },
-                            [&](glm::vec2 pixel) { widgets.drag(pixel); },
-                            [&](glm::vec2 pixel) { widgets.release(pixel); }});
+    pump.setPressTaker(
+        {[&](glm::vec2 pixel) { return runtime.hasScene() && widgets.press(runtime.scene(), screenSize(), pixel); },
+         [&](glm::vec2 pixel) { widgets.drag(pixel); }, [&](glm::vec2 pixel) { widgets.release(pixel); }});
     while (!options.frames || result.frames < *options.frames) {
         const double delta = pacer.beginFrame(runtime.time().targetFrameRate);
         SDL_Event e;
@@ -143,10 +143,8 @@ WindowResult runWindowed(Runtime& runtime, const WindowOptions& options) {
             break;
         }
         widgets.apply();
-        if (options.step)
-            options.step(delta);
-        else
-            runtime.frame(delta);
+        if (options.step) options.step(delta);
+        else runtime.frame(delta);
         ++result.frames;
         gpu.context->present(*gpu.target);
         if (options.stop && options.stop(result.frames)) break;
@@ -166,8 +164,8 @@ bool captureFrames(Runtime& runtime, int64_t frames, double fps, glm::ivec2 size
         return false;
     }
     if (size.x <= 0 || size.y <= 0) {
-        error = "the capture size must be at least 1x1 (got " + std::to_string(size.x) + "x" +
-                std::to_string(size.y) + ")";
+        error = "the capture size must be at least 1x1 (got " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+                ")";
         return false;
     }
     ContextOptions co;
@@ -182,10 +180,8 @@ bool captureFrames(Runtime& runtime, int64_t frames, double fps, glm::ivec2 size
 
     const double delta = 1.0 / fps;
     const auto step = [&] {
-        if (options.step)
-            options.step();
-        else
-            runtime.frame(delta);
+        if (options.step) options.step();
+        else runtime.frame(delta);
     };
     const int64_t total = std::max<int64_t>(1, frames);
     {

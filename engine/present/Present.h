@@ -38,9 +38,9 @@ struct WindowOptions {
 };
 
 struct WindowResult {
-    bool ok = false;      // false: no window could be opened (`error` says why)
-    int64_t frames = 0;   // frames run
-    bool quit = false;    // ended by the window's close button or Escape
+    bool ok = false;     // false: no window could be opened (`error` says why)
+    int64_t frames = 0;  // frames run
+    bool quit = false;   // ended by the window's close button or Escape
     std::string error;
 };
 
@@ -65,7 +65,6 @@ struct CaptureOptions {
 // needed), as a PNG to `pngPath`. The screen size is `size` for the whole run. False with `error` when
 // no offscreen context opens, the frame cannot be read or the file cannot be written.
 [[nodiscard]] bool captureFrames(Runtime& runtime, int64_t frames, double fps, glm::ivec2 size,
-                                 const std::string& pngPath, std::string& error,
-                                 const CaptureOptions& options = {});
+                                 const std::string& pngPath, std::string& error, const CaptureOptions& options = {});
 
 }  // namespace engine

@@ -9,8 +9,8 @@ namespace engine {
 class Asset {
 public:
     Asset() : id_(nextId()) {}
-    Asset(const Asset&) : id_(nextId()) {}         // a copy is a different asset
-    Asset& operator=(const Asset&) {               // the contents change, the identity stays
+    Asset(const Asset&) : id_(nextId()) {}  // a copy is a different asset
+    Asset& operator=(const Asset&) {        // the contents change, the identity stays
         markChanged();
         return *this;
     }

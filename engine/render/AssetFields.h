@@ -27,9 +27,7 @@ struct AssetCodec {
 template <>
 struct FieldCodec<MaterialPtr> : AssetCodec<Material> {
     static std::string typeName() { return "material name"; }
-    static void read(const nlohmann::json& j, MaterialPtr& v, FieldReader& r) {
-        AssetCodec::read(j, v, r, "material");
-    }
+    static void read(const nlohmann::json& j, MaterialPtr& v, FieldReader& r) { AssetCodec::read(j, v, r, "material"); }
 };
 
 template <>
@@ -41,9 +39,7 @@ struct FieldCodec<MeshPtr> : AssetCodec<Mesh> {
 template <>
 struct FieldCodec<TexturePtr> : AssetCodec<Texture> {
     static std::string typeName() { return "texture name"; }
-    static void read(const nlohmann::json& j, TexturePtr& v, FieldReader& r) {
-        AssetCodec::read(j, v, r, "texture");
-    }
+    static void read(const nlohmann::json& j, TexturePtr& v, FieldReader& r) { AssetCodec::read(j, v, r, "texture"); }
 };
 
 }  // namespace engine

@@ -55,8 +55,8 @@ struct LabelDraw {
     std::string text;
     glm::vec3 position{0.0f};  // centre of the text
     glm::vec4 color{1.0f};
-    float height = 0.5f;       // world units from the font's top to its bottom
-    std::string font;          // fontconfig pattern; empty uses the renderer's default
+    float height = 0.5f;  // world units from the font's top to its bottom
+    std::string font;     // fontconfig pattern; empty uses the renderer's default
 };
 
 // Particles and labels blend over the scene in this queue, after the meshes of the same queue.

@@ -18,9 +18,7 @@ struct Image {
 
     bool empty() const { return width <= 0 || height <= 0; }
     uint8_t* pixel(int x, int y) { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
-    const uint8_t* pixel(int x, int y) const {
-        return rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-    }
+    const uint8_t* pixel(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
 };
 
 // Writes `image` as an 8-bit RGBA PNG. On failure returns false and sets `error` (naming the file).

@@ -57,8 +57,7 @@ namespace {
 void addFace(Mesh& m, glm::vec3 centre, glm::vec3 right, glm::vec3 up) {
     const glm::vec3 normal = glm::normalize(glm::cross(up, right));  // left-handed: outward
     const auto base = static_cast<uint32_t>(m.positions.size());
-    const glm::vec3 corners[4] = {centre - right - up, centre + right - up, centre + right + up,
-                                  centre - right + up};
+    const glm::vec3 corners[4] = {centre - right - up, centre + right - up, centre + right + up, centre - right + up};
     const glm::vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < 4; ++i) {
         m.positions.push_back(corners[i]);
@@ -189,9 +188,11 @@ MeshPtr makeSphere(int segments, int rings) {
 }
 
 MeshPtr builtInMesh(const std::string& name) {
-    static const std::vector<std::pair<std::string, MeshPtr>> meshes = {
-        {"Box", makeBox()}, {"Plane", makePlane()}, {"Quad", makeQuad()}, {"Cylinder", makeCylinder()},
-        {"Sphere", makeSphere()}};
+    static const std::vector<std::pair<std::string, MeshPtr>> meshes = {{"Box", makeBox()},
+                                                                        {"Plane", makePlane()},
+                                                                        {"Quad", makeQuad()},
+                                                                        {"Cylinder", makeCylinder()},
+                                                                        {"Sphere", makeSphere()}};
     for (const auto& [n, m] : meshes)
         if (n == name) return m;
     return nullptr;

@@ -50,10 +50,10 @@ public:
 using MeshPtr = std::shared_ptr<Mesh>;
 
 // Built-in shapes, all centred on the origin with unit size unless said otherwise.
-MeshPtr makeBox();                                  // 1 x 1 x 1 cube, 24 vertices
-MeshPtr makePlane(int subdivisions = 10);           // 10 x 10 ground plane in x/z, facing +y
-MeshPtr makeQuad();                                 // 1 x 1 in x/y, facing -z (towards a default camera)
-MeshPtr makeCylinder(int segments = 24);            // radius 0.5, height 2 along y, with caps
+MeshPtr makeBox();                                      // 1 x 1 x 1 cube, 24 vertices
+MeshPtr makePlane(int subdivisions = 10);               // 10 x 10 ground plane in x/z, facing +y
+MeshPtr makeQuad();                                     // 1 x 1 in x/y, facing -z (towards a default camera)
+MeshPtr makeCylinder(int segments = 24);                // radius 0.5, height 2 along y, with caps
 MeshPtr makeSphere(int segments = 24, int rings = 16);  // radius 0.5
 
 // One shared copy per process of each built-in shape, by name: "Box", "Plane", "Quad", "Cylinder",

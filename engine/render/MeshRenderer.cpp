@@ -53,7 +53,8 @@ void SkinnedMeshRenderer::setBlendShapeWeight(int index, float weight) {
                    "); give the renderer a mesh with that shape");
         return;
     }
-    if (blendShapeWeights.size() <= static_cast<size_t>(index)) blendShapeWeights.resize(static_cast<size_t>(index) + 1, 0.0f);
+    if (blendShapeWeights.size() <= static_cast<size_t>(index))
+        blendShapeWeights.resize(static_cast<size_t>(index) + 1, 0.0f);
     blendShapeWeights[static_cast<size_t>(index)] = weight;
 }
 

@@ -62,8 +62,7 @@ bool readWrapFilter(const nlohmann::json& def, Texture& t, const std::string& wh
 
 // The two-colour patterns take the same parameters.
 template <class Make>
-TexturePtr pattern(const nlohmann::json& p, const char* countKey, const std::string& what, SceneReader& r,
-                   Make make) {
+TexturePtr pattern(const nlohmann::json& p, const char* countKey, const std::string& what, SceneReader& r, Make make) {
     if (!onlyKnownFields(p, {"size", "a", "b", countKey}, what, r)) return nullptr;
     int32_t size = 64, count = 8;
     glm::vec4 a{1, 1, 1, 1}, b{0, 0, 0, 1};
@@ -90,8 +89,9 @@ TexturePtr pngFile(const nlohmann::json& file, const std::string& what, SceneRea
     const std::optional<std::filesystem::path> path = r.resolvePath(file);
     if (!path) return nullptr;  // resolvePath reported why
     std::string error;
-    TexturePtr t = loadTexture(path->string(), error,
-                               [&](uint64_t bytes) { return r.reserveAssetBytes(bytes, what + " (" + file.get<std::string>() + ")"); });
+    TexturePtr t = loadTexture(path->string(), error, [&](uint64_t bytes) {
+        return r.reserveAssetBytes(bytes, what + " (" + file.get<std::string>() + ")");
+    });
     if (!t) r.failText(what + " field \"file\": a readable PNG file", error);
     return t;
 }

@@ -78,11 +78,11 @@ void main() {
 )";
 
 // Camera-facing quads: corners of a unit square spread along the camera's right and up.
-#define BILLBOARD_HEADER \
-    "#version 300 es\n" \
+#define BILLBOARD_HEADER                      \
+    "#version 300 es\n"                       \
     "layout(location = 0) in vec2 aCorner;\n" \
-    "uniform mat4 uViewProjection;\n" \
-    "uniform vec3 uCameraRight;\n" \
+    "uniform mat4 uViewProjection;\n"         \
+    "uniform vec3 uCameraRight;\n"            \
     "uniform vec3 uCameraUp;\n"
 
 const char* const kParticleVertex = BILLBOARD_HEADER R"(
@@ -171,8 +171,7 @@ void uploadTexture(const Texture& t) {
     for (int y = 0; y < img.height; ++y)
         std::copy_n(img.pixel(0, img.height - 1 - y), row, flipped.data() + static_cast<size_t>(y) * row);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 flipped.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
     const bool linear = t.filter == TextureFilter::Linear;
     if (linear) glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
@@ -195,7 +194,9 @@ struct MaterialLook {
     int queue;
 
     explicit MaterialLook(const Material& m)
-        : color(m.color), emission(m.emissive() ? m.emissionColor : glm::vec3(0.0f)), texture(m.mainTexture.get()),
+        : color(m.color),
+          emission(m.emissive() ? m.emissionColor : glm::vec3(0.0f)),
+          texture(m.mainTexture.get()),
           queue(m.renderQueue) {
         glm::vec2 offset = m.mainTextureOffset;
         // With a repeating texture only the fraction of the offset matters; keeping it small keeps
@@ -248,9 +249,9 @@ bool Renderer::init(std::string& error) {
         const char* vertex;
         const char* fragment;
     };
-    for (const Spec& s : {Spec{&meshProgram_, kMeshVertex, kMeshFragment},
-                          Spec{&particleProgram_, kParticleVertex, kParticleFragment},
-                          Spec{&labelProgram_, kLabelVertex, kLabelFragment}}) {
+    for (const Spec& s :
+         {Spec{&meshProgram_, kMeshVertex, kMeshFragment}, Spec{&particleProgram_, kParticleVertex, kParticleFragment},
+          Spec{&labelProgram_, kLabelVertex, kLabelFragment}}) {
         s.program->id = linkProgram(s.vertex, s.fragment, error);
         if (!s.program->id) return false;
         GLint count = 0;
@@ -416,8 +417,8 @@ void Renderer::drawBatch(const Batch& b, const FrameDesc&) {
         }
         glBindVertexArray(g->morphVao);
         glBindBuffer(GL_ARRAY_BUFFER, g->morphBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(morphData_.size() * sizeof(float)),
-                     morphData_.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(morphData_.size() * sizeof(float)), morphData_.data(),
+                     GL_STREAM_DRAW);
     } else {
         glBindVertexArray(g->vao);
     }
@@ -468,12 +469,11 @@ void Renderer::drawOverlays(const FrameDesc& frame, const glm::mat4& viewProject
         data.reserve(order.size() * 8);
         for (size_t i : order) {
             const ParticleDraw& p = frame.particles[i];
-            data.insert(data.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.x, p.color.y,
-                                     p.color.z, p.color.w});
+            data.insert(data.end(),
+                        {p.position.x, p.position.y, p.position.z, p.size, p.color.x, p.color.y, p.color.z, p.color.w});
         }
         glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
         glUseProgram(particleProgram_.id);
         glUniformMatrix4fv(particleProgram_["uViewProjection"], 1, GL_FALSE, glm::value_ptr(viewProjection));
         glUniform3fv(particleProgram_["uCameraRight"], 1, glm::value_ptr(right));
@@ -571,7 +571,7 @@ FrameStats Renderer::render(const FrameDesc& frame, RenderTarget& target) {
         uint64_t group;  // opaque: material rank, then mesh rank; blended: 0
         float depth;     // blended only
         uint32_t index;
-        uint32_t look;   // rank of the material's look: equal looks draw alike
+        uint32_t look;  // rank of the material's look: equal looks draw alike
         bool morph, mirror;
     };
     std::vector<Entry> entries;

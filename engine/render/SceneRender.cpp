@@ -48,7 +48,8 @@ void collectScene(const Scene& scene, FrameDesc& frame) {
                 if (!first) first = cam;
                 if (!tagged && o.compareTag("MainCamera")) tagged = cam;
             }
-            if (auto* particles = dynamic_cast<const ParticleSource*>(comp)) particles->collectParticles(frame.particles);
+            if (auto* particles = dynamic_cast<const ParticleSource*>(comp))
+                particles->collectParticles(frame.particles);
         }
         return true;
     });

@@ -17,7 +17,6 @@ void registerRenderComponents();
 void collectScene(const Scene& scene, FrameDesc& frame);
 
 // collectScene, then draw into `target`.
-FrameStats renderScene(const Scene& scene, Renderer& renderer, RenderTarget& target,
-                       const DirectionalLight& light = {});
+FrameStats renderScene(const Scene& scene, Renderer& renderer, RenderTarget& target, const DirectionalLight& light = {});
 
 }  // namespace engine

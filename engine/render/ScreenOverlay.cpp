@@ -61,7 +61,8 @@ void main() {
 )";
 
 constexpr uint64_t kTextLifetimeFrames = 600;
-constexpr float kTextShadow = 0.05f;            // a text's shadow offset, of its line height  // text textures unused this long are dropped
+constexpr float kTextShadow =
+    0.05f;  // a text's shadow offset, of its line height  // text textures unused this long are dropped
 
 }  // namespace
 

@@ -53,8 +53,7 @@ TTF_Font* TextRasterizer::font(const std::string& pattern, std::string& error) {
     return f;
 }
 
-bool TextRasterizer::render(const std::string& text, const std::string& fontPattern, Image& out,
-                            std::string& error) {
+bool TextRasterizer::render(const std::string& text, const std::string& fontPattern, Image& out, std::string& error) {
     out = Image();
     if (!ready_) {
         error = std::string("SDL_ttf did not start: ") + TTF_GetError();

@@ -25,8 +25,7 @@ public:
 
     // White text with antialiased alpha on a transparent background, tightly as tall as the font's
     // line. Fails (returns false, sets `error`) for empty text, or when no font matches `fontPattern`.
-    [[nodiscard]] bool render(const std::string& text, const std::string& fontPattern, Image& out,
-                              std::string& error);
+    [[nodiscard]] bool render(const std::string& text, const std::string& fontPattern, Image& out, std::string& error);
 
 private:
     TTF_Font* font(const std::string& pattern, std::string& error);

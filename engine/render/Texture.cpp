@@ -6,8 +6,7 @@ namespace engine {
 namespace {
 
 void toBytes(glm::vec4 c, uint8_t* out) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(std::clamp(c[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(std::clamp(c[i], 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 template <class ColourAt>
@@ -42,8 +41,7 @@ TexturePtr makeStripeTexture(int size, int bands, glm::vec4 a, glm::vec4 b) {
     });
 }
 
-TexturePtr loadTexture(const std::string& path, std::string& error,
-                       const std::function<bool(uint64_t bytes)>& reserve) {
+TexturePtr loadTexture(const std::string& path, std::string& error, const std::function<bool(uint64_t bytes)>& reserve) {
     auto t = std::make_shared<Texture>();
     if (!readPng(path, t->image, error, reserve)) return nullptr;
     t->name = path.substr(path.find_last_of('/') + 1);

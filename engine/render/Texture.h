@@ -24,7 +24,6 @@ public:
 
     int width() const { return image.width; }
     int height() const { return image.height; }
-
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

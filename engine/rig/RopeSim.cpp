@@ -97,9 +97,7 @@ void RopeSim::setBendCompliance(float v) {
     settings_.bendCompliance = clampSetting(v, 0.0f, kMaxCompliance, settings_.bendCompliance);
 }
 void RopeSim::setMaxBending(float v) { settings_.maxBending = clampSetting(v, 0.0f, kPi, settings_.maxBending); }
-void RopeSim::setPlasticYield(float v) {
-    settings_.plasticYield = clampSetting(v, 0.0f, kPi, settings_.plasticYield);
-}
+void RopeSim::setPlasticYield(float v) { settings_.plasticYield = clampSetting(v, 0.0f, kPi, settings_.plasticYield); }
 
 void RopeSim::step(float dt) {
     if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;

@@ -9,15 +9,15 @@ namespace engine {
 
 // Build-time shape of a rope; the game never changes these while it plays.
 struct RopeConfig {
-    int32_t particleCount = 16;               // at least 2; segments = particles - 1
-    float length = 0.0f;                      // unscaled rest length; <= 0 takes the end distance at reset
-    float particleMass = 0.05f;               // kg per free particle
-    glm::vec3 gravity{0.0f, -9.81f, 0.0f};    // units/s^2
-    float damping = 1.0f;                     // 1/s, exponential loss of particle velocity
-    int32_t substeps = 8;                     // per step(); each substep is one XPBD solve
-    int32_t iterations = 2;                   // constraint sweeps per substep
-    float plasticFlow = 4.0f;                 // 1/s, rate at which bend beyond the yield moves into the rest shape
-    float maxStep = 1.0f / 30.0f;             // longest dt simulated in one step(); a hitch is clamped to it
+    int32_t particleCount = 16;             // at least 2; segments = particles - 1
+    float length = 0.0f;                    // unscaled rest length; <= 0 takes the end distance at reset
+    float particleMass = 0.05f;             // kg per free particle
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};  // units/s^2
+    float damping = 1.0f;                   // 1/s, exponential loss of particle velocity
+    int32_t substeps = 8;                   // per step(); each substep is one XPBD solve
+    int32_t iterations = 2;                 // constraint sweeps per substep
+    float plasticFlow = 4.0f;               // 1/s, rate at which bend beyond the yield moves into the rest shape
+    float maxStep = 1.0f / 30.0f;           // longest dt simulated in one step(); a hitch is clamped to it
 };
 
 // The five settings the game tunes at run time.

@@ -74,9 +74,9 @@ void SoftBones::build() {
     rest.reserve(objects.size());
     for (size_t i = 0; i < objects.size(); ++i) {
         const int32_t p = parents[i];
-        const RigPose frame =
-            p < 0 ? anchor
-                  : RigPose{objects[static_cast<size_t>(p)]->position(), objects[static_cast<size_t>(p)]->rotation()};
+        const RigPose frame = p < 0 ? anchor
+                                    : RigPose{objects[static_cast<size_t>(p)]->position(),
+                                              objects[static_cast<size_t>(p)]->rotation()};
         rest.push_back(restIn(frame, *objects[i], p));
     }
     sim_.build(rest, anchor);

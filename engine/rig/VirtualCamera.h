@@ -19,14 +19,14 @@ class Scene;
 class VirtualCamera : public Component {
 public:
     // --- body: where the camera stands
-    Ref<GameObject> follow;             // none: the camera keeps its position
+    Ref<GameObject> follow;                 // none: the camera keeps its position
     Vec3 followOffset{0.0f, 0.0f, -10.0f};  // world axes, from the follow target's position
     // Seconds to close 99% of a gap to the wanted position, per world axis; 0 snaps.
     Vec3 damping{1.0f, 1.0f, 1.0f};
 
     // --- aim: where it looks
-    Ref<GameObject> lookAt;             // none: the camera keeps its rotation
-    Vec3 aimOffset{0.0f};               // world axes, from the aim target's position
+    Ref<GameObject> lookAt;  // none: the camera keeps its rotation
+    Vec3 aimOffset{0.0f};    // world axes, from the aim target's position
     // Seconds to close 99% of the turn toward the aim point; 0 snaps.
     float aimDamping = 0.0f;
 

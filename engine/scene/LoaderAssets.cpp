@@ -26,8 +26,8 @@ void Loader::declareAssets(const Source& src, const json& v) {
             where_.field = "assets." + k.key() + "." + a.key();
             auto [it, fresh] = assets_.try_emplace({k.key(), a.key()});
             if (!fresh) {
-                failText("a " + k.key() + " name not defined before", quote(a.key()) + " (defined in " +
-                                                                         it->second.src->label + ")");
+                failText("a " + k.key() + " name not defined before",
+                         quote(a.key()) + " (defined in " + it->second.src->label + ")");
                 return;
             }
             it->second.def = &a.value();
@@ -39,15 +39,12 @@ void Loader::declareAssets(const Source& src, const json& v) {
 
 std::shared_ptr<void> Loader::ensureAsset(const std::string& kind, const std::string& name, AssetEntry& e) {
     switch (e.state) {
-        case AssetEntry::State::Loaded:
-            return e.value;
-        case AssetEntry::State::Broken:
-            return nullptr;
+        case AssetEntry::State::Loaded: return e.value;
+        case AssetEntry::State::Broken: return nullptr;
         case AssetEntry::State::Loading:
             failText("an asset that does not depend on itself", quote(kind + " " + name) + " (a cycle)");
             return nullptr;
-        case AssetEntry::State::Declared:
-            break;
+        case AssetEntry::State::Declared: break;
     }
     e.state = AssetEntry::State::Loading;
     std::shared_ptr<void> value;

@@ -33,8 +33,7 @@ bool Loader::expandBlocks(GameObject& o, const json& b, Scope& scope, const Sour
     }
     if (b.contains("spacing")) {
         where_.field = "blocks.spacing";
-        if (!read(b["spacing"], spacing) || !withinWorld(b["spacing"], Vec3(spacing), "a block spacing"))
-            return false;
+        if (!read(b["spacing"], spacing) || !withinWorld(b["spacing"], Vec3(spacing), "a block spacing")) return false;
     }
     where_.field = "blocks.palette";
     if (!b.contains("palette")) {
@@ -130,8 +129,7 @@ bool Loader::expandBlocks(GameObject& o, const json& b, Scope& scope, const Sour
                 auto copy = cloneObjects(*t->root, map);
                 copy->setName(colour);
                 copy->setLocalPosition(Vec3((static_cast<float>(c) - mid) * step.x,
-                                            static_cast<float>(rows - 1 - r) * step.y,
-                                            static_cast<float>(k) * step.z));
+                                            static_cast<float>(rows - 1 - r) * step.y, static_cast<float>(k) * step.z));
                 copy->setLocalScale(size);
                 GameObject* blk = o.addChild(std::move(copy));
                 made.clear();

@@ -64,8 +64,7 @@ void Loader::readIncludes(const Source& src, const json& list, int includeDepth)
         std::error_code ec;
         const auto bytes = fs::file_size(*path, ec);
         if (ec || bytes > kMaxSceneFileBytes) {
-            failText("a readable file of at most " + std::to_string(kMaxSceneFileBytes) + " bytes",
-                     describe(list[i]));
+            failText("a readable file of at most " + std::to_string(kMaxSceneFileBytes) + " bytes", describe(list[i]));
             return;
         }
         std::ifstream in(*path, std::ios::binary);
@@ -130,8 +129,8 @@ void Loader::readLayers(const Source& src, const json& v) {
             }
             for (const auto& [other, l] : layerNames_) {
                 if (l == n && other != it.key()) {
-                    failText("a layer number no other name has", describe(it.value()) + " (already named " +
-                                                                      quote(other) + ")");
+                    failText("a layer number no other name has",
+                             describe(it.value()) + " (already named " + quote(other) + ")");
                     return;
                 }
             }

@@ -8,9 +8,7 @@ namespace {
 void describeInto(const json& j, std::string& out, int depth) {
     constexpr size_t kLong = 80;
     switch (j.type()) {
-        case json::value_t::string:
-            out += quote(j.get_ref<const std::string&>(), 40);
-            break;
+        case json::value_t::string: out += quote(j.get_ref<const std::string&>(), 40); break;
         case json::value_t::array:
         case json::value_t::object: {
             const bool isObject = j.is_object();
@@ -33,8 +31,7 @@ void describeInto(const json& j, std::string& out, int depth) {
             out += isObject ? '}' : ']';
             break;
         }
-        default:
-            out += j.dump();
+        default: out += j.dump();
     }
 }
 

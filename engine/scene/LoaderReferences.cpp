@@ -64,8 +64,9 @@ bool Loader::refTarget(const json& ref, const std::string& expected, std::string
     const Scope& s = scope_ ? *scope_ : sceneScope_;
     if (ref.contains("ref")) {
         out = findPath(s, ref["ref"].get<std::string>());
-        if (!out) failText(expected, describe(ref) + " (no object at that path" +
-                                         (s.isTemplate() ? " in template " + quote(s.templateName) : "") + ")");
+        if (!out)
+            failText(expected, describe(ref) + " (no object at that path" +
+                                   (s.isTemplate() ? " in template " + quote(s.templateName) : "") + ")");
     } else if (ref.contains("id")) {
         auto it = s.ids.find(ref["id"].get<std::string>());
         if (it != s.ids.end()) out = it->second;

@@ -18,7 +18,7 @@ size_t treeSize(const GameObject& o) {
 }
 
 const std::vector<std::string> kInstanceKeys = {"instance", "overrides", "id", "components", "children", "blocks"};
-const std::vector<std::string> kOverrideKeys = {"name",     "tag",   "layer",   "active",
+const std::vector<std::string> kOverrideKeys = {"name",     "tag",      "layer", "active",
                                                 "position", "rotation", "scale", "children"};
 
 }  // namespace

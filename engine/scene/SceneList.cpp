@@ -25,8 +25,8 @@ SceneListResult SceneList::open(const std::filesystem::path& assetRoot, const st
     } catch (const nlohmann::json::parse_error& e) {
         std::string what = e.what();
         const auto at = what.find("parse error");
-        return SceneListResult::failure(label + ": malformed JSON: " +
-                                        (at == std::string::npos ? what : what.substr(at)));
+        return SceneListResult::failure(label +
+                                        ": malformed JSON: " + (at == std::string::npos ? what : what.substr(at)));
     }
     const std::string shape = R"(expected {"scenes": [scene file paths]})";
     if (!doc.is_object() || doc.size() != 1 || !doc.contains("scenes") || !doc["scenes"].is_array())
@@ -34,11 +34,13 @@ SceneListResult SceneList::open(const std::filesystem::path& assetRoot, const st
     auto list = std::make_unique<SceneList>();
     list->root_ = assetRoot;
     const auto& scenes = doc["scenes"];
-    if (scenes.empty()) return SceneListResult::failure(label + ": field \"scenes\": expected at least one scene, found none");
+    if (scenes.empty())
+        return SceneListResult::failure(label + ": field \"scenes\": expected at least one scene, found none");
     for (size_t i = 0; i < scenes.size(); ++i) {
         const std::string where = label + ": field \"scenes[" + std::to_string(i) + "]\": ";
         if (!scenes[i].is_string())
-            return SceneListResult::failure(where + "expected a scene file path, found " + scenes[i].dump().substr(0, 80));
+            return SceneListResult::failure(where + "expected a scene file path, found " +
+                                            scenes[i].dump().substr(0, 80));
         const std::string rel = scenes[i].get<std::string>();
         AssetPath p = resolveAssetPath(assetRoot, rel);
         if (!p.path)

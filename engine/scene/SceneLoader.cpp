@@ -25,9 +25,8 @@ bool tooDeep(const json& root, size_t limit) {
     return false;
 }
 
-const std::vector<std::string> kObjectKeys = {"name",  "id",       "tag",        "layer",    "active",
-                                              "position", "rotation", "scale",   "components", "children",
-                                              "blocks"};
+const std::vector<std::string> kObjectKeys = {"name",     "id",    "tag",        "layer",    "active", "position",
+                                              "rotation", "scale", "components", "children", "blocks"};
 
 }  // namespace
 
@@ -161,8 +160,7 @@ bool Loader::readId(GameObject& o, const json& j, Scope& scope) {
         return false;
     }
     if (!scope.ids.emplace(id, &o).second) {
-        failText(std::string("an id no other object of this ") + (scope.isTemplate() ? "template" : "scene") +
-                     " has",
+        failText(std::string("an id no other object of this ") + (scope.isTemplate() ? "template" : "scene") + " has",
                  quote(id));
         return false;
     }
@@ -328,7 +326,7 @@ void Loader::checkRequiredTags() {
     std::vector<std::pair<const ComponentType*, std::string>> users;
     std::set<const ComponentType*> seen;
     std::function<void(const GameObject&, bool, const Scope&)> walk = [&](const GameObject& o, bool active,
-                                                                        const Scope& s) {
+                                                                          const Scope& s) {
         const bool on = active && o.activeSelf();
         if (on) activeTags.insert(o.tag());
         for (const auto& c : o.components())

@@ -12,9 +12,9 @@ namespace engine::ui {
 namespace {
 
 constexpr glm::vec2 kDefaultSize{100.0f, 100.0f};  // canvas units, like a new RectTransform
-constexpr float kTextHeight = 0.6f;                 // a text's line height, of its rectangle's height
-constexpr float kGlyphAspect = 0.62f;               // rough advance of a bold glyph, of the line height
-constexpr float kDimmed = 0.5f;                     // colour factor of a button that is not interactable
+constexpr float kTextHeight = 0.6f;                // a text's line height, of its rectangle's height
+constexpr float kGlyphAspect = 0.62f;              // rough advance of a bold glyph, of the line height
+constexpr float kDimmed = 0.5f;                    // colour factor of a button that is not interactable
 constexpr glm::vec4 kSliderTrack{0.0f, 0.0f, 0.0f, 0.35f};
 constexpr glm::vec4 kSliderFill{1.0f, 0.8f, 0.2f, 1.0f};
 
@@ -22,8 +22,8 @@ using Placed = ScreenRect;
 
 struct CanvasFrame {
     glm::mat4 worldToCanvas;
-    float scale;        // pixels per unit
-    glm::vec2 origin;   // the canvas centre, pixels
+    float scale;       // pixels per unit
+    glm::vec2 origin;  // the canvas centre, pixels
 };
 
 template <class Visit>
@@ -118,14 +118,14 @@ void collectScreen(Scene& scene, glm::vec2 screen, ScreenDrawList& out) {
             const float w = p.size.x * t;
             if (w > 0.0f)
                 out.items.push_back(flat(ScreenShape::Rect, {p.centre.x - p.size.x * 0.5f + w * 0.5f, p.centre.y},
-                                     {w, p.size.y}, kSliderFill));
+                                         {w, p.size.y}, kSliderFill));
         }
         const Text* text = o.getComponent<Text>();
         if (usable(text) && !text->text.empty()) {
             float h = p.size.y * kTextHeight;
             if (ownRect) h = fitting(text->text, h, p.size.x);
-            out.items.push_back(flat(ScreenShape::Text, p.centre, {0.0f, h}, dim ? dimmed(text->color) : text->color,
-                                 text->text));
+            out.items.push_back(
+                flat(ScreenShape::Text, p.centre, {0.0f, h}, dim ? dimmed(text->color) : text->color, text->text));
         }
     });
 }

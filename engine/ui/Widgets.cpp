@@ -51,9 +51,9 @@ void Slider::registerType() {
 namespace {
 
 // Problems of a control's binding of an operation name `method` (level-data field `field`) on `target`.
-std::vector<std::pair<std::string, std::string>> validateBinding(const Ref<Component>& target, const std::string& method,
-                                                                 const std::string& field, const std::string& control,
-                                                                 const std::string& when) {
+std::vector<std::pair<std::string, std::string>> validateBinding(const Ref<Component>& target,
+                                                                 const std::string& method, const std::string& field,
+                                                                 const std::string& control, const std::string& when) {
     std::vector<std::pair<std::string, std::string>> problems;
     if (method.empty()) {
         if (target) problems.emplace_back(field, "the " + control + " has a target but no operation to call on it");

@@ -44,7 +44,7 @@ struct HookCycle {
     //   segmentsOf(side)   the rope segments that this hook's flights ease (null: none)
     //   clearsDump(side)   whether this hook's loop clears the sparkles under dump
     //   throwDirection(side), aimAt(side, origin, p0, along, z), missAt(side, origin, p0, range)
-//                      where the throw goes (to a gate or cube at z, or nowhere)
+    //                      where the throw goes (to a gate or cube at z, or nowhere)
     //   probesOf(side)     the grab's four ray directions, in order
     //   otherList(side)    the copies of the other hook's grab, which this grab leaves alone
     //   popsRight(side)    the flag that the last pop hands back with (endListR when true)
@@ -366,7 +366,8 @@ struct HookCycle {
                 if (t.TinySparklePartical)
                     t.scene().instantiate(*t.TinySparklePartical, copy->position(), engine::identityRotation(),
                                           t.dump.get());
-                if (auto* p = copy->template getComponent<popHookable>()) p->pop(i + 1 == list.size(), T::popsRight(side));
+                if (auto* p = copy->template getComponent<popHookable>())
+                    p->pop(i + 1 == list.size(), T::popsRight(side));
             }
             if (i % kPopHapticEvery == 0) mediumImpact();
             co_await engine::WaitForFixedUpdate{};
@@ -413,7 +414,9 @@ struct HookCycle {
             if (!bones) continue;
             const float line = t.gameObject().position().z + kHandOverAhead;
             handOver(*bones, line, h.machineList, h.machineIndex,
-                     [&t](engine::MaterialPtr mat, engine::Vec3 pos, engine::Quat rot) { t.goMachine(std::move(mat), pos, rot); });
+                     [&t](engine::MaterialPtr mat, engine::Vec3 pos, engine::Quat rot) {
+                         t.goMachine(std::move(mat), pos, rot);
+                     });
         }
         HookState& h = t.hookOf(side);
         h.selectHookableList.clear();
@@ -428,7 +431,6 @@ struct HookCycle {
         h.machineIndex = 0;
         loop(t, side);
     }
-
 };
 
 }  // namespace thrower

@@ -102,8 +102,8 @@ struct Mechanism {
     // Every frame of play: the mode ray, straight ahead.
     static void update(T& t) {
         if (playing())
-            modeRay(t.gameObject().position(), t.targetLenght, t.hookableParentLayer, t.controlHit,
-                    t.midModePosition, t.playModePosition);
+            modeRay(t.gameObject().position(), t.targetLenght, t.hookableParentLayer, t.controlHit, t.midModePosition,
+                    t.playModePosition);
     }
 
     // The conveyor is looked up by tag when the thrower wakes, unless the level throws blocks back.

@@ -23,11 +23,11 @@ using ObjectList = std::vector<engine::Ref<engine::GameObject>>;
 
 struct HookState {
     // ---- level data
-    engine::Ref<engine::Animator> arm;            // "attack" at each throw, "back" at each arrival
+    engine::Ref<engine::Animator> arm;               // "attack" at each throw, "back" at each arrival
     engine::Ref<engine::GameObject> ropeHook;        // the hook head: the object that flies
     engine::Ref<engine::GameObject> startPointHook;  // rest point that the back flights aim at
-    engine::Ref<engine::GameObject> hookEnd;  // holder of a grabbed cluster (soft-body bones, hookEndPos)
-    engine::Ref<engine::Rope> rope;           // the physics rope between hand and head
+    engine::Ref<engine::GameObject> hookEnd;         // holder of a grabbed cluster (soft-body bones, hookEndPos)
+    engine::Ref<engine::Rope> rope;                  // the physics rope between hand and head
 
     // ---- runtime state that levels leave at its defaults
     ObjectList selectHookableList;  // the current grab's copies, in fill order

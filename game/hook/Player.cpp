@@ -91,8 +91,7 @@ void checkPickups(const engine::Scene& scene, std::vector<engine::ValidationProb
 void Player::registerType() {
     auto type = engine::ComponentRegistry::global().add<Player>("Player");
     Mech::registerShared(type);
-    type
-        .field("arm", &Player::hook, &thrower::HookState::arm)
+    type.field("arm", &Player::hook, &thrower::HookState::arm)
         .field("hookRopeParent", &Player::hookRopeParent)
         .field("ropeHook", &Player::hook, &thrower::HookState::ropeHook)
         .field("ropeParent", &Player::ropeParent)

@@ -36,12 +36,12 @@ public:
     // Levels name these fields "arm", "ropeHook", "startPointHook", "hookEnd", "rope",
     // "selectHookableList", "ConntectNumber", "circleControl" and "machineIndex".
     thrower::HookState hook;
-    engine::Ref<engine::GameObject> hookRopeParent;  // active stage's rope segments (children, in order)
-    engine::Ref<engine::GameObject> ropeParent;      // one rope object per stage
+    engine::Ref<engine::GameObject> hookRopeParent;       // active stage's rope segments (children, in order)
+    engine::Ref<engine::GameObject> ropeParent;           // one rope object per stage
     engine::Ref<engine::GameObject> TinySparklePartical;  // template: sparkle at every popped block
-    engine::LayerMask hookableLayer;        // target ray and the grab's probes
-    engine::LayerMask hookableParentLayer;  // mode ray: the objects that stand for whole block structures
-    engine::Ref<engine::Collider> HookEntry1;  // extra colliders of the hanging cluster
+    engine::LayerMask hookableLayer;                      // target ray and the grab's probes
+    engine::LayerMask hookableParentLayer;                // mode ray: the objects that stand for whole block structures
+    engine::Ref<engine::Collider> HookEntry1;             // extra colliders of the hanging cluster
     engine::Ref<engine::Collider> HookEntry2;
     engine::Ref<engine::GameObject> voxelTemplate;        // template: a block laid on the belt
     engine::Ref<engine::GameObject> selectVoxelTemplate;  // template: the copy that replaces a grabbed block

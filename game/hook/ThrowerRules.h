@@ -128,8 +128,8 @@ inline void modeRay(engine::Vec3 pos, float range, engine::LayerMask mask, engin
     PlayerMovement* pm = PlayerMovement::GetInstance();
     if (!pm) return;
     controlHit = {};
-    const bool got = engine::Physics::Raycast(pos + engine::Vec3(0.0f, 2.0f, 0.0f), engine::kForward, controlHit,
-                                              range, mask);
+    const bool got = engine::Physics::Raycast(pos + engine::Vec3(0.0f, 2.0f, 0.0f), engine::kForward, controlHit, range,
+                                              mask);
     if (got && pm->mode == PlayerMovement::Mode::playMode) {
         pm->UpdateMode(PlayerMovement::Mode::voxelMode);
         const engine::Vec3 structure = controlHit.gameObject()->position();

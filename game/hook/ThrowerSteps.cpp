@@ -86,19 +86,18 @@ void destroyChildren(engine::Scene& scene, GameObject* parent) {
     for (const auto& c : parent->children()) scene.destroy(c.get());
 }
 
-GameObject* beltBlock(engine::Scene& scene, const GameObject& tmpl, engine::MaterialPtr mat, Vec3 pos,
-                      engine::Quat rot, GameObject* parent) {
+GameObject* beltBlock(engine::Scene& scene, const GameObject& tmpl, engine::MaterialPtr mat, Vec3 pos, engine::Quat rot,
+                      GameObject* parent) {
     GameObject* b = scene.instantiate(tmpl, pos, rot, parent);
     if (auto* r = b->getComponent<engine::MeshRenderer>()) r->setMaterial(std::move(mat));
     destroyChildren(scene, b);
     return b;
 }
 
-void findConveyor(const engine::Scene& scene, const GameObject& self, const char* who,
-                  engine::Ref<GameObject>& Machine, engine::Ref<GameObject>& MachineParent) {
+void findConveyor(const engine::Scene& scene, const GameObject& self, const char* who, engine::Ref<GameObject>& Machine,
+                  engine::Ref<GameObject>& MachineParent) {
     Machine = scene.findWithTag("machine");
-    if (Machine)
-        MachineParent = Machine->parent();
+    if (Machine) MachineParent = Machine->parent();
     else
         engine::Log::error(std::string(who) + " on '" + self.path() +
                            "': no active object tagged \"machine\" (the conveyor); "
@@ -116,16 +115,15 @@ GameObject* selectCopy(engine::Scene& scene, const GameObject& tmpl, GameObject&
     return copy;
 }
 
-void hangCluster(GameObject& holder, engine::Collider* road, engine::Collider* entry1,
-                 engine::Collider* entry2, GameObject* structure) {
+void hangCluster(GameObject& holder, engine::Collider* road, engine::Collider* entry1, engine::Collider* entry2,
+                 GameObject* structure) {
     const size_t n = structure ? structure->childCount() : 0;
     std::vector<engine::Ref<engine::Component>> colliders;
     colliders.reserve(n + 3);
     colliders.emplace_back(road);
     colliders.emplace_back(entry1);
     colliders.emplace_back(entry2);
-    for (size_t j = 0; j < n; ++j)
-        colliders.emplace_back(structure->child(j)->getComponent<engine::Collider>());
+    for (size_t j = 0; j < n; ++j) colliders.emplace_back(structure->child(j)->getComponent<engine::Collider>());
 
     auto* bones = holder.getComponent<engine::SoftBones>();
     if (!bones) return;
@@ -135,13 +133,11 @@ void hangCluster(GameObject& holder, engine::Collider* road, engine::Collider* e
 }
 
 bool inList(const std::vector<engine::Ref<GameObject>>& list, const GameObject* o) {
-    return std::any_of(list.begin(), list.end(),
-                       [o](const engine::Ref<GameObject>& r) { return r.get() == o; });
+    return std::any_of(list.begin(), list.end(), [o](const engine::Ref<GameObject>& r) { return r.get() == o; });
 }
 
 void handOver(const engine::SoftBones& bones, float line, std::vector<engine::Ref<GameObject>>& machineList,
-              int32_t& machineIndex,
-              const std::function<void(engine::MaterialPtr, Vec3, engine::Quat)>& goMachine) {
+              int32_t& machineIndex, const std::function<void(engine::MaterialPtr, Vec3, engine::Quat)>& goMachine) {
     for (const engine::SoftBoneChain& chain : bones.chains()) {
         for (const engine::SoftBone& bone : chain.bones) {
             GameObject* o = bone.object.get();
@@ -156,8 +152,7 @@ void handOver(const engine::SoftBones& bones, float line, std::vector<engine::Re
 }
 
 void handOverAll(const std::vector<engine::Ref<GameObject>>& list, std::vector<engine::Ref<GameObject>>& machineList,
-                 int32_t& machineIndex,
-                 const std::function<void(engine::MaterialPtr, Vec3, engine::Quat)>& goMachine) {
+                 int32_t& machineIndex, const std::function<void(engine::MaterialPtr, Vec3, engine::Quat)>& goMachine) {
     for (const auto& ref : list) {
         GameObject* o = ref.get();
         if (!o || inList(machineList, o)) continue;
@@ -180,8 +175,7 @@ bool beltFlightStep(GameObject& voxel, float& time, Vec3 landing) {
     time = time + engine::Time::fixedDeltaTime();
     voxel.setPosition(voxel.position() + Vec3(0.0f, kBeltRise, 0.0f));
     voxel.setPosition(engine::lerp(voxel.position(), landing, engine::clamp01(time * kBeltPull)));
-    voxel.setRotation(
-        engine::nlerp(voxel.rotation(), engine::identityRotation(), engine::clamp01(time * kBeltTurn)));
+    voxel.setRotation(engine::nlerp(voxel.rotation(), engine::identityRotation(), engine::clamp01(time * kBeltTurn)));
     return true;
 }
 
@@ -198,12 +192,11 @@ void checkHookEnd(Problems& problems, const engine::Ref<GameObject>& holder, con
         problems.emplace_back(field, "the hook-end holder is not set");
         return;
     }
-    if (!holder->getComponent<engine::SoftBones>())
-        problems.emplace_back(field, "the holder needs SoftBones");
+    if (!holder->getComponent<engine::SoftBones>()) problems.emplace_back(field, "the holder needs SoftBones");
     if (!holder->getComponent<hookEndPos>()) problems.emplace_back(field, "the holder needs hookEndPos");
     if (holder->childCount() != 0)
-        problems.emplace_back(
-            field, "the holder must have no children of its own: its bone chain is the grabbed copies");
+        problems.emplace_back(field,
+                              "the holder must have no children of its own: its bone chain is the grabbed copies");
 }
 
 void checkTemplates(Problems& problems, const engine::Ref<GameObject>& selectVoxelTemplate,
@@ -220,11 +213,9 @@ void checkTemplates(Problems& problems, const engine::Ref<GameObject>& selectVox
              "selectVoxelTemplate", "the selected copy needs popHookable, MeshRenderer and BoxCollider");
         need(t.childCount() == 0, "selectVoxelTemplate", "the selected copy must have no children");
     }
-    if (!voxelTemplate)
-        problems.emplace_back("voxelTemplate", "the belt-block template is not set");
+    if (!voxelTemplate) problems.emplace_back("voxelTemplate", "the belt-block template is not set");
     else
-        need(voxelTemplate->getComponent<engine::MeshRenderer>() &&
-                 voxelTemplate->getComponent<engine::BoxCollider>(),
+        need(voxelTemplate->getComponent<engine::MeshRenderer>() && voxelTemplate->getComponent<engine::BoxCollider>(),
              "voxelTemplate", "the belt block needs MeshRenderer and BoxCollider");
 }
 

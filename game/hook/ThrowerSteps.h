@@ -27,8 +27,8 @@ Door* openDoor(engine::GameObject& gateCollider);
 
 // The end of a belt flight: the block sits at `landing`, joins the belt (when the machine has one),
 // loses its hookable part and becomes a trigger box; records the "belt" event.
-void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObject& machine,
-                engine::Vec3 landing, float dif);
+void landOnBelt(engine::Scene& scene, engine::GameObject& voxel, engine::GameObject& machine, engine::Vec3 landing,
+                float dif);
 
 // Destroys every child of `parent` (null: nothing).
 void destroyChildren(engine::Scene& scene, engine::GameObject* parent);
@@ -46,14 +46,14 @@ void findConveyor(const engine::Scene& scene, const engine::GameObject& self, co
 // The selected copy that replaces a grabbed block: made from `tmpl` at the block's place under
 // `parent`, popping from there, named like the block and drawn in its select material; the block
 // itself is destroyed.
-engine::GameObject* selectCopy(engine::Scene& scene, const engine::GameObject& tmpl,
-                               engine::GameObject& hitObj, engine::GameObject* parent);
+engine::GameObject* selectCopy(engine::Scene& scene, const engine::GameObject& tmpl, engine::GameObject& hitObj,
+                               engine::GameObject* parent);
 
 // Hangs the grabbed copies under `holder` as one soft-body chain rooted at its first child, colliding
 // with the road, the two hook entries, then every block left in `structure` (null: none). Without
 // SoftBones on the holder nothing hangs.
-void hangCluster(engine::GameObject& holder, engine::Collider* road, engine::Collider* entry1,
-                 engine::Collider* entry2, engine::GameObject* structure);
+void hangCluster(engine::GameObject& holder, engine::Collider* road, engine::Collider* entry1, engine::Collider* entry2,
+                 engine::GameObject* structure);
 
 // Whether `o` is in the list.
 bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engine::GameObject* o);
@@ -61,8 +61,8 @@ bool inList(const std::vector<engine::Ref<engine::GameObject>>& list, const engi
 // Every bone of the hanging chain whose blended position has passed `line` (z) and that is not yet in
 // machineList goes to the belt once: it joins machineList, goMachine gets its material, blended
 // position and rotation, its renderer is switched off and machineIndex counts it.
-void handOver(const engine::SoftBones& bones, float line,
-              std::vector<engine::Ref<engine::GameObject>>& machineList, int32_t& machineIndex,
+void handOver(const engine::SoftBones& bones, float line, std::vector<engine::Ref<engine::GameObject>>& machineList,
+              int32_t& machineIndex,
               const std::function<void(engine::MaterialPtr, engine::Vec3, engine::Quat)>& goMachine);
 
 // Hands every copy of `list` that is not yet in machineList to the belt at once, at the pose it has

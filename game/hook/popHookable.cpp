@@ -11,7 +11,7 @@
 
 namespace {
 constexpr float kPopLimit = 0.6f;
-constexpr float kPopRate = 5.0f;   // timer increment per step, in physics steps
+constexpr float kPopRate = 5.0f;  // timer increment per step, in physics steps
 constexpr float kEase = 0.3f;
 constexpr float kEmissionSeconds = 0.1f;
 const engine::Vec3 kOne{1.0f, 1.0f, 1.0f};

@@ -43,7 +43,8 @@ void PlayerMovement::registerType() {
         .field("mode", &PlayerMovement::mode)
         .validate([](const PlayerMovement& m) {
             std::vector<std::pair<std::string, std::string>> problems;
-            if (!m.camTarget) problems.emplace_back("camTarget", "names no object; the camera target trails the runner");
+            if (!m.camTarget)
+                problems.emplace_back("camTarget", "names no object; the camera target trails the runner");
             return problems;
         });
     // The runner rig carries the thrower, its hooks and the hanging cluster, whose code divides by
@@ -113,8 +114,8 @@ void PlayerMovement::HandleMovement() {
     if (engine::GameObject* target = camTarget.get()) {
         const engine::Vec3 r = rig.position();
         const engine::Vec3 c = target->position();
-        target->setPosition({c.x + (r.x - c.x) * engine::clamp01(dt * 9.0f), 0.0f,
-                             c.z + (r.z - c.z) * engine::clamp01(dt * 5.0f)});
+        target->setPosition(
+            {c.x + (r.x - c.x) * engine::clamp01(dt * 9.0f), 0.0f, c.z + (r.z - c.z) * engine::clamp01(dt * 5.0f)});
     }
 }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr float kFadeStep = 0.05f;         // volume change per fade step
-constexpr float kFadeStepSeconds = 0.1f;   // game time between fade steps
+constexpr float kFadeStep = 0.05f;        // volume change per fade step
+constexpr float kFadeStepSeconds = 0.1f;  // game time between fade steps
 
 }  // namespace
 

@@ -44,7 +44,9 @@ void GameManager::UpdateGameState(State newState) {
         if (newState == State::Playing && state != State::Stop) {
             if (TwoHookMode) {
                 if (TwoHookPlayer* twoHook = TwoHookPlayer::GetInstance()) twoHook->hookStart();
-                else engine::Log::error("GameManager: no TwoHookPlayer has been active in this level; no throw loop started");
+                else
+                    engine::Log::error(
+                        "GameManager: no TwoHookPlayer has been active in this level; no throw loop started");
             } else {
                 if (Player* player = Player::GetInstance()) player->hookMoveStart();
                 else engine::Log::error("GameManager: no Player has been active in this level; no throw loop started");
@@ -52,7 +54,8 @@ void GameManager::UpdateGameState(State newState) {
         }
         if (newState == State::Win) {
             if (InGameUI* ui = InGameUI::GetInstance()) ui->StartCoroutine(ui->LevelComplete());
-            else engine::Log::error("GameManager: no InGameUI in this level; the level-complete sequence did not start");
+            else
+                engine::Log::error("GameManager: no InGameUI in this level; the level-complete sequence did not start");
         }
     }
     state = newState;

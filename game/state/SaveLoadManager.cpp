@@ -15,36 +15,22 @@ constexpr const char* kSoundVolume = "soundVolume";
 constexpr const char* kIncremental[] = {"incremental1", "incremental2", "incremental3"};
 constexpr const char* kRateUs = "rateUs";
 
-engine::PreferenceStore& store() {
-    return engine::PreferenceStore::current();
-}
+engine::PreferenceStore& store() { return engine::PreferenceStore::current(); }
 
-int intOr(const char* key, int absent) {
-    return store().hasKey(key) ? store().getInt(key) : absent;
-}
+int intOr(const char* key, int absent) { return store().hasKey(key) ? store().getInt(key) : absent; }
 
 // Ids are compared as unsigned numbers, so negative ids fall outside 0..2 as well.
-bool isUpgradeId(int id) {
-    return static_cast<uint32_t>(id) <= 2u;
-}
+bool isUpgradeId(int id) { return static_cast<uint32_t>(id) <= 2u; }
 
 }  // namespace
 
-engine::PreferenceStore::Batch SaveLoadManager::SaveTogether() {
-    return engine::PreferenceStore::Batch(store());
-}
+engine::PreferenceStore::Batch SaveLoadManager::SaveTogether() { return engine::PreferenceStore::Batch(store()); }
 
-int SaveLoadManager::GetLastPlayedLevel() {
-    return intOr(kLastPlayedLevel, 0);
-}
+int SaveLoadManager::GetLastPlayedLevel() { return intOr(kLastPlayedLevel, 0); }
 
-void SaveLoadManager::SetLastPlayedLevel(int i) {
-    store().setInt(kLastPlayedLevel, i);
-}
+void SaveLoadManager::SetLastPlayedLevel(int i) { store().setInt(kLastPlayedLevel, i); }
 
-int SaveLoadManager::GetMoney() {
-    return intOr(kMoney, 0);
-}
+int SaveLoadManager::GetMoney() { return intOr(kMoney, 0); }
 
 void SaveLoadManager::AddMoney(int amount) {
     auto readAndWrite = SaveTogether();
@@ -58,9 +44,7 @@ void SaveLoadManager::UseMoney(int amount) {
     readAndWrite.commit();
 }
 
-int SaveLoadManager::GetFakeLevel() {
-    return intOr(kFakeLevel, 1);
-}
+int SaveLoadManager::GetFakeLevel() { return intOr(kFakeLevel, 1); }
 
 void SaveLoadManager::IncreaseFakeLevel() {
     auto readAndWrite = SaveTogether();
@@ -68,21 +52,13 @@ void SaveLoadManager::IncreaseFakeLevel() {
     readAndWrite.commit();
 }
 
-bool SaveLoadManager::GetHapticState() {
-    return !store().hasKey(kHapticState) || store().getInt(kHapticState) == 1;
-}
+bool SaveLoadManager::GetHapticState() { return !store().hasKey(kHapticState) || store().getInt(kHapticState) == 1; }
 
-void SaveLoadManager::SetHapticState(int i) {
-    store().setInt(kHapticState, i);
-}
+void SaveLoadManager::SetHapticState(int i) { store().setInt(kHapticState, i); }
 
-float SaveLoadManager::getSoundVolume() {
-    return store().hasKey(kSoundVolume) ? store().getFloat(kSoundVolume) : 1.0f;
-}
+float SaveLoadManager::getSoundVolume() { return store().hasKey(kSoundVolume) ? store().getFloat(kSoundVolume) : 1.0f; }
 
-void SaveLoadManager::SetSoundVolume(float i) {
-    store().setFloat(kSoundVolume, i);
-}
+void SaveLoadManager::SetSoundVolume(float i) { store().setFloat(kSoundVolume, i); }
 
 int SaveLoadManager::GetIncrementalLevel(int id) {
     if (!isUpgradeId(id)) return 0;
@@ -96,10 +72,6 @@ void SaveLoadManager::IncreaseIncrementalLevel(int id) {
     readAndWrite.commit();
 }
 
-void SaveLoadManager::SetRateUsShowed() {
-    store().setInt(kRateUs, 1);
-}
+void SaveLoadManager::SetRateUsShowed() { store().setInt(kRateUs, 1); }
 
-bool SaveLoadManager::IsRateUsShowed() {
-    return store().hasKey(kRateUs) && store().getInt(kRateUs) == 1;
-}
+bool SaveLoadManager::IsRateUsShowed() { return store().hasKey(kRateUs) && store().getInt(kRateUs) == 1; }

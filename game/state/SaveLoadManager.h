@@ -20,7 +20,7 @@
 // one batch of the store: a second copy of the game on the same folder cannot write between the
 // read and the write, so two prizes added at once both count.
 class SaveLoadManager {
-  public:
+public:
     SaveLoadManager() = delete;
 
     // Saves that belong together (a purchase: money and upgrade level; the next-level step: the

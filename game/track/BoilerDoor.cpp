@@ -201,7 +201,8 @@ void BoilerDoor::openDoor(engine::GameObject* door, const char* which) {
 void BoilerDoor::doorAnim() {
     const float a = anim;
     if (blendRope)
-        if (auto* skin = blendRope->getComponent<engine::SkinnedMeshRenderer>()) skin->setBlendShapeWeight(0, a * 100.0f);
+        if (auto* skin = blendRope->getComponent<engine::SkinnedMeshRenderer>())
+            skin->setBlendShapeWeight(0, a * 100.0f);
     if (boiler) {
         const engine::Vec3 p = boiler->position();
         boiler->setPosition({p.x, -a, p.z});
@@ -230,8 +231,7 @@ int32_t BoilerDoor::PlusNumber(engine::GameObject* door) {
     disableBox(leftDoor.get());
     disableBox(midDoor.get());
     disableBox(rightDoor.get());
-    GameEvents::record("boiler", {{"what", "pass"},
-                                  {"door", which ? nlohmann::json(which) : nlohmann::json()},
-                                  {"number", n}});
+    GameEvents::record("boiler",
+                       {{"what", "pass"}, {"door", which ? nlohmann::json(which) : nlohmann::json()}, {"number", n}});
     return n;
 }

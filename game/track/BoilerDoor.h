@@ -39,7 +39,7 @@ public:
     // Problems of the gate's level data, as (field, message); an empty field means the gate as a whole.
     static std::vector<std::pair<std::string, std::string>> validate(const BoilerDoor& b);
 
-    float AddAnimFloat = 0.0f;  // fill added by each delivered block
+    float AddAnimFloat = 0.0f;             // fill added by each delivered block
     engine::Ref<engine::GameObject> pos1;  // waypoints of a block's path, in this order
     engine::Ref<engine::GameObject> pos2;
     engine::Ref<engine::GameObject> pos3;
@@ -55,8 +55,8 @@ public:
     engine::Ref<engine::GameObject> leftDoor;
     engine::Ref<engine::GameObject> midDoor;
     engine::Ref<engine::GameObject> rightDoor;
-    engine::MaterialPtr greenMaterial;       // look of an opened door
-    engine::Ref<engine::GameObject> panel;     // local x-scale 2.2 when empty, 0.1 when full
+    engine::MaterialPtr greenMaterial;          // look of an opened door
+    engine::Ref<engine::GameObject> panel;      // local x-scale 2.2 when empty, 0.1 when full
     engine::Ref<engine::GameObject> blendRope;  // carries the SkinnedMeshRenderer whose shape 0 follows the fill
     float anim = 0.0f;                          // the fill, 0..1
 

@@ -69,17 +69,14 @@ std::vector<std::pair<std::string, std::string>> Door::validate(const Door& d) {
     bool hasCollider = false;
     for (const auto& c : d.gameObject().children())
         if (c->compareTag("door") && c->getComponent<engine::BoxCollider>()) hasCollider = true;
-    if (!hasCollider)
-        problems.emplace_back("", "the gate needs a direct child tagged \"door\" with a BoxCollider");
+    if (!hasCollider) problems.emplace_back("", "the gate needs a direct child tagged \"door\" with a BoxCollider");
     // Walking through this gate switches the other gate's box collider off.
     if (d.doubleDoor && !d.doubleDoor->getComponent<engine::BoxCollider>())
         problems.emplace_back("doubleDoor", "'" + d.doubleDoor->path() + "' has no BoxCollider");
     return problems;
 }
 
-std::string Door::numberText(int32_t value) {
-    return value >= 1 ? "+" + std::to_string(value) : std::to_string(value);
-}
+std::string Door::numberText(int32_t value) { return value >= 1 ? "+" + std::to_string(value) : std::to_string(value); }
 
 void Door::Start() { createDoor(); }
 

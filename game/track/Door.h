@@ -26,12 +26,12 @@ public:
     static std::string numberText(int32_t value);
 
     DoorMode doorMode = DoorMode::range;
-    int32_t doorMultiple = 0;  // the gate number, raised by doorPlus at each hook hit
-    int32_t doorPlus = 0;      // step per hook hit
-    engine::MaterialPtr redMaterial;    // body slot 1 while the number is negative
-    engine::MaterialPtr greenMaterial;  // body slot 1 while the number is zero or more
-    engine::MaterialPtr blueMaterial;   // body slot 0, always
-    engine::Ref<engine::GameObject> door;  // the gate body; its mesh renderer has two material slots or more
+    int32_t doorMultiple = 0;                     // the gate number, raised by doorPlus at each hook hit
+    int32_t doorPlus = 0;                         // step per hook hit
+    engine::MaterialPtr redMaterial;              // body slot 1 while the number is negative
+    engine::MaterialPtr greenMaterial;            // body slot 1 while the number is zero or more
+    engine::MaterialPtr blueMaterial;             // body slot 0, always
+    engine::Ref<engine::GameObject> door;         // the gate body; its mesh renderer has two material slots or more
     engine::Ref<engine::TextLabel> MultipleText;  // the number; its object carries an animator with "pop"
     engine::Ref<engine::TextLabel> plusText;
     engine::Ref<engine::TextLabel> TitleText;

@@ -59,7 +59,8 @@ void finalCreate::registerType() {
                     const int64_t money = static_cast<int64_t>(w->healthList[i]) * kCubesPerRow;
                     (money < 0 ? least : most) += money;
                 }
-                if (least >= std::numeric_limits<int32_t>::min() && most <= std::numeric_limits<int32_t>::max()) continue;
+                if (least >= std::numeric_limits<int32_t>::min() && most <= std::numeric_limits<int32_t>::max())
+                    continue;
                 out.push_back({w->gameObject().path(), false, "finalCreate", "healthList",
                                "expected rows whose money (3 cubes a row) with the base prize levelEndPrizeMoney (" +
                                    std::to_string(base) + ") stays within 32 bits (-2147483648 to 2147483647), found " +
@@ -107,8 +108,7 @@ void finalCreate::create() {
     for (size_t r = 0; r < rows; ++r) {
         const engine::Vec3 offsets[3] = {{0.0f, 0.0f, 0.0f}, {kSideOffset, 0.0f, 0.0f}, {-kSideOffset, 0.0f, 0.0f}};
         for (const engine::Vec3& offset : offsets) {
-            engine::GameObject* cube =
-                scene().instantiate(source, wall.position(), engine::identityRotation(), &wall);
+            engine::GameObject* cube = scene().instantiate(source, wall.position(), engine::identityRotation(), &wall);
             cube->setLocalPosition(startPos + offset);
             if (cube->childCount() > 1)
                 if (auto* label = cube->child(1)->getComponent<engine::TextLabel>())

@@ -26,10 +26,10 @@ public:
     // Problems of the wall's level data, as (field, message).
     static std::vector<std::pair<std::string, std::string>> validate(const finalCreate& w);
 
-    engine::Ref<engine::GameObject> finalCube;    // the cube template, cloned 30 times
-    std::vector<engine::MaterialPtr> materials;   // cube material of rows 0 to 9
-    engine::Ref<engine::GameObject> highScore;    // the best-depth marker, in the frame of the final section
-    std::vector<int32_t> healthList;              // health (and money) of rows 0 to 9
+    engine::Ref<engine::GameObject> finalCube;   // the cube template, cloned 30 times
+    std::vector<engine::MaterialPtr> materials;  // cube material of rows 0 to 9
+    engine::Ref<engine::GameObject> highScore;   // the best-depth marker, in the frame of the final section
+    std::vector<int32_t> healthList;             // health (and money) of rows 0 to 9
 
     void Start() override;
 

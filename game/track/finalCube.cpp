@@ -137,8 +137,8 @@ void finalCube::PopText(int32_t value) {
 }
 
 std::vector<engine::Ref<engine::GameObject>>* finalCube::group(int32_t index) {
-    std::vector<engine::Ref<engine::GameObject>>* groups[kGroups] = {
-        &group1, &group2, &group3, &group4, &group5, &group6, &group7, &group8, &group9, &group10};
+    std::vector<engine::Ref<engine::GameObject>>* groups[kGroups] = {&group1, &group2, &group3, &group4, &group5,
+                                                                     &group6, &group7, &group8, &group9, &group10};
     if (index <= 0) return groups[0];
     if (index >= kGroups) return nullptr;
     return groups[index];
@@ -193,8 +193,8 @@ void finalCube::Explosion() {
         const float x = engine::Rand::range(-0.75f, 0.75f);
         const float y = engine::Rand::range(0.0f, 2.0f);
         const float z = engine::Rand::range(-1.0f, 1.0f);
-        engine::GameObject* coin =
-            scene().instantiate(*moneyTemplate, at + engine::Vec3(x, y, z), engine::identityRotation(), finalDump.get());
+        engine::GameObject* coin = scene().instantiate(*moneyTemplate, at + engine::Vec3(x, y, z),
+                                                       engine::identityRotation(), finalDump.get());
         const engine::Vec3 spin = drawKickVector();
         if (auto* body = coin->getComponent<engine::Rigidbody>()) body->AddTorque(spin * kCoinSpin);
         StartCoroutine(waitMoney(engine::Ref<engine::GameObject>(coin)));

@@ -28,15 +28,15 @@ public:
 
     int32_t health = 0;
     int32_t money = 0;
-    engine::Ref<engine::TextLabel> text;  // the number label; its object has an animator with "pop"
+    engine::Ref<engine::TextLabel> text;         // the number label; its object has an animator with "pop"
     engine::Ref<engine::GameObject> cubeParent;  // holds the pieces
     engine::MaterialPtr cubeMaterial;
     engine::Ref<engine::SkinnedMeshRenderer> skinnedMeshRenderer;
     engine::Ref<engine::GameObject> moneyTemplate;
     engine::Ref<engine::GameObject> smokeTemplate;
     // Pieces shed by the first to the tenth surviving hit, in the order they come off.
-    std::vector<engine::Ref<engine::GameObject>> group1, group2, group3, group4, group5, group6, group7, group8,
-        group9, group10;
+    std::vector<engine::Ref<engine::GameObject>> group1, group2, group3, group4, group5, group6, group7, group8, group9,
+        group10;
 
     void Start() override;
     // One hook hit with the hook's power.

@@ -18,8 +18,10 @@ std::vector<std::pair<std::string, std::string>> machineAnim::validate(const mac
         problems.emplace_back("", "the conveyor needs a MeshRenderer with the belt material in its first slot");
     // The throwers find the conveyor by its tag and lay their blocks under its parent.
     if (!m.gameObject().compareTag("machine"))
-        problems.emplace_back("", "the conveyor must be tagged \"machine\", it is tagged \"" + m.gameObject().tag() + "\"");
-    if (!m.gameObject().parent()) problems.emplace_back("", "the conveyor needs a parent object, which takes the laid blocks");
+        problems.emplace_back("",
+                              "the conveyor must be tagged \"machine\", it is tagged \"" + m.gameObject().tag() + "\"");
+    if (!m.gameObject().parent())
+        problems.emplace_back("", "the conveyor needs a parent object, which takes the laid blocks");
     return problems;
 }
 

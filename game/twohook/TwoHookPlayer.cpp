@@ -68,8 +68,7 @@ const Vec3 kHomeL{-0.2f, 0.2f, 0.25f};
 void TwoHookPlayer::registerType() {
     auto type = engine::ComponentRegistry::global().add<TwoHookPlayer>("TwoHookPlayer");
     Mech::registerShared(type);
-    type
-        .field("armR", &TwoHookPlayer::right, &thrower::HookState::arm)
+    type.field("armR", &TwoHookPlayer::right, &thrower::HookState::arm)
         .field("armL", &TwoHookPlayer::left, &thrower::HookState::arm)
         .field("hookRopeParent", &TwoHookPlayer::hookRopeParent)
         .field("ropeHookR", &TwoHookPlayer::right, &thrower::HookState::ropeHook)
@@ -118,7 +117,8 @@ std::vector<std::pair<std::string, std::string>> TwoHookPlayer::validate(const T
             const bool arms = m->childCount() > kLeftArmChild &&
                               m->child(kRightArmChild)->getComponent<engine::Animator>() &&
                               m->child(kLeftArmChild)->getComponent<engine::Animator>();
-            need(arms, "", "arm model '" + m->path() + "' needs an Animator on child 0 (right arm) and child 4 (left arm)");
+            need(arms, "",
+                 "arm model '" + m->path() + "' needs an Animator on child 0 (right arm) and child 4 (left arm)");
         }
     if (!p.activeHook) {
         problems.emplace_back("activeHook", "the holder of both hook heads is not set");
@@ -126,9 +126,12 @@ std::vector<std::pair<std::string, std::string>> TwoHookPlayer::validate(const T
         // The stage switch reads the heads as the holder's first and second child, in either order
         // (a head that comes home from a throw is appended), so the holder holds nothing else.
         const GameObject& holder = *p.activeHook;
-        need(p.right.ropeHook && p.right.ropeHook->parent() == &holder, "ropeHookR", "the right head must rest under activeHook");
-        need(p.left.ropeHook && p.left.ropeHook->parent() == &holder, "ropeHookL", "the left head must rest under activeHook");
-        need(p.right.ropeHook != p.left.ropeHook, "ropeHookL", "the left head must be another object than the right head");
+        need(p.right.ropeHook && p.right.ropeHook->parent() == &holder, "ropeHookR",
+             "the right head must rest under activeHook");
+        need(p.left.ropeHook && p.left.ropeHook->parent() == &holder, "ropeHookL",
+             "the left head must rest under activeHook");
+        need(p.right.ropeHook != p.left.ropeHook, "ropeHookL",
+             "the left head must be another object than the right head");
         need(holder.childCount() == 2, "activeHook", "the holder must hold exactly the two hook heads");
         for (size_t i = 0; i < std::min<size_t>(holder.childCount(), 2); ++i)
             need(holder.child(i)->childCount() >= kStages, "activeHook",
@@ -139,7 +142,8 @@ std::vector<std::pair<std::string, std::string>> TwoHookPlayer::validate(const T
     need(bool(p.hookRopeParent), "hookRopeParent", "the rope segments' holder is not set");
     thrower::checkHookEnd(problems, p.right.hookEnd, "hookEndR");
     thrower::checkHookEnd(problems, p.left.hookEnd, "hookEndL");
-    need(!p.right.hookEnd || p.right.hookEnd != p.left.hookEnd, "hookEndL", "each hook needs its own holder; hookEndL is hookEndR");
+    need(!p.right.hookEnd || p.right.hookEnd != p.left.hookEnd, "hookEndL",
+         "each hook needs its own holder; hookEndL is hookEndR");
     thrower::checkTemplates(problems, p.selectVoxelTemplate, p.voxelTemplate);
     if (p.backMachine) need(bool(p.backPoint), "backPoint", "a throw-back level needs the point the blocks fly to");
     return problems;
@@ -157,7 +161,9 @@ void TwoHookPlayer::Update() { Mech::update(*this); }
 
 const Vec3* TwoHookPlayer::probesOf(Side side) { return side == Side::R ? kRightProbes : kLeftProbes; }
 
-Vec3 TwoHookPlayer::throwDirection(Side side) const { return glm::normalize(Vec3(slant(side) * attackAngle, 0.0f, 1.0f)); }
+Vec3 TwoHookPlayer::throwDirection(Side side) const {
+    return glm::normalize(Vec3(slant(side) * attackAngle, 0.0f, 1.0f));
+}
 
 // On the slanted line from the thrower, at the head's height.
 Vec3 TwoHookPlayer::aimAt(Side side, Vec3 origin, Vec3 p0, float along, float z) const {

@@ -52,15 +52,15 @@ public:
     // "machineIndexL").
     thrower::HookState right;
     thrower::HookState left;
-    engine::Ref<engine::GameObject> hookRopeParent;  // rope segments (children, in order); right hook only
+    engine::Ref<engine::GameObject> hookRopeParent;       // rope segments (children, in order); right hook only
     engine::Ref<engine::GameObject> TinySparklePartical;  // template: sparkle at every popped block
-    engine::LayerMask hookableLayer;        // both throw rays and the grab's probes
-    engine::LayerMask hookableParentLayer;  // mode ray: the objects that stand for whole block structures
-    engine::Ref<engine::Collider> HookEntry1;  // extra colliders of both hanging clusters
+    engine::LayerMask hookableLayer;                      // both throw rays and the grab's probes
+    engine::LayerMask hookableParentLayer;                // mode ray: the objects that stand for whole block structures
+    engine::Ref<engine::Collider> HookEntry1;             // extra colliders of both hanging clusters
     engine::Ref<engine::Collider> HookEntry2;
     engine::Ref<engine::GameObject> voxelTemplate;        // template: a block laid on the belt
     engine::Ref<engine::GameObject> selectVoxelTemplate;  // template: the copy that replaces a grabbed block
-    engine::Ref<engine::GameObject> smokeExplosion;  // templates of effects
+    engine::Ref<engine::GameObject> smokeExplosion;       // templates of effects
     engine::Ref<engine::GameObject> DoorSplash;
     engine::Ref<engine::GameObject> doorParticleGreen;
     engine::Ref<engine::GameObject> doorParticleRed;
@@ -78,7 +78,7 @@ public:
     engine::Ref<engine::GameObject> backPoint;
     engine::Ref<engine::GameObject> backGo;  // switched on at creation in throw-back levels
     engine::Ref<engine::GameObject> dustParticle;
-    float attackAngle = 0.2f;  // sideways slope of the throw rays (x per unit of z)
+    float attackAngle = 0.2f;     // sideways slope of the throw rays (x per unit of z)
     int32_t backLevelCount = 60;  // throw-back blocks, both hooks together, per +1 power: one more than this
 
     void Awake() override;
@@ -165,6 +165,6 @@ private:
     engine::Vec3 playModePosition{0.0f};
     engine::RaycastHit controlHit;
     float attackMoveSpeed = 1.0f;  // one factor for both hooks: the latest throw of either sets it
-    int32_t backCounter = 0;  // throw-back blocks since the last power bonus, both hooks together
-    float time = 0.0f;        // timer of the finish pose
+    int32_t backCounter = 0;       // throw-back blocks since the last power bonus, both hooks together
+    float time = 0.0f;             // timer of the finish pose
 };

@@ -215,8 +215,8 @@ std::vector<std::pair<std::string, std::string>> InGameUI::validate(const InGame
     // Each tier divides by its width: equal or reversed thresholds would draw nonsense.
     if (!(kTierOneFloor < ui.Hook2 && ui.Hook2 < ui.Hook3 && ui.Hook3 < ui.Hook4))
         problems.emplace_back("Hook2", "the tier thresholds must keep 12 < Hook2 < Hook3 < Hook4; found Hook2 " +
-                                           shortNumber(ui.Hook2) + ", Hook3 " + shortNumber(ui.Hook3) +
-                                           ", Hook4 " + shortNumber(ui.Hook4));
+                                           shortNumber(ui.Hook2) + ", Hook3 " + shortNumber(ui.Hook3) + ", Hook4 " +
+                                           shortNumber(ui.Hook4));
     return problems;
 }
 
@@ -244,8 +244,9 @@ std::vector<std::pair<std::string, std::string>> InGameUI::validateScreens(const
         const engine::GameObject& coin = *ui.moneyTemplate;
         if (!coin.getComponent<MoneyUIMovement>() || !coin.getComponent<engine::Animator>() ||
             !coin.getComponent<engine::ui::Image>())
-            problems.emplace_back("moneyTemplate", "the coin needs a MoneyUIMovement, an Animator (trigger \"pop\") "
-                                                   "and an Image on its object");
+            problems.emplace_back("moneyTemplate",
+                                  "the coin needs a MoneyUIMovement, an Animator (trigger \"pop\") "
+                                  "and an Image on its object");
     }
     for (const auto& [field, holder] : {std::pair{"happyEmojisHolder", ui.happyEmojisHolder.get()},
                                         std::pair{"sadEmojisHolder", ui.sadEmojisHolder.get()}}) {
@@ -525,8 +526,7 @@ engine::Routine InGameUI::CreateMoney() {
         if (!moneyTemplate || !prizeMoneyText) co_return;
         engine::GameObject* at = prizeMoneyText->gameObject().parent();
         const engine::Vec3 where = at ? at->position() : prizeMoneyText->gameObject().position();
-        engine::GameObject* coin =
-            scene().instantiate(*moneyTemplate, where, moneyTemplate->rotation(), &gameObject());
+        engine::GameObject* coin = scene().instantiate(*moneyTemplate, where, moneyTemplate->rotation(), &gameObject());
         if (auto* anim = coin->getComponent<engine::Animator>()) anim->setEnabled(false);
         if (auto* mover = coin->getComponent<MoneyUIMovement>()) mover->setEnabled(true);
         // The first coin comes alone, the others in groups of five.

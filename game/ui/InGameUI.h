@@ -24,10 +24,10 @@ class InGameUI : public engine::Component {
 public:
     // One shop entry's widgets; its index in `incrementals` is the upgrade id (0 rate, 1 range, 2 power).
     struct Incremental {
-        engine::Ref<engine::ui::Button> button;   // its object carries an animator with the trigger "pop"
+        engine::Ref<engine::ui::Button> button;         // its object carries an animator with the trigger "pop"
         engine::Ref<engine::GameObject> disabledCover;  // shown while the button is not interactable
-        engine::Ref<engine::ui::Text> priceText;  // price of the next level
-        engine::Ref<engine::ui::Text> levelText;  // "Level " and the saved level + 1
+        engine::Ref<engine::ui::Text> priceText;        // price of the next level
+        engine::Ref<engine::ui::Text> levelText;        // "Level " and the saved level + 1
     };
 
     // Strength at the bottom of the first tier of the hook-tier bar.
@@ -72,7 +72,7 @@ public:
     engine::Ref<engine::ui::Image> soundIcon;
     std::string soundOnSprite;
     std::string soundOffSprite;
-    engine::Ref<engine::ui::Slider> volumeSlider;  // range 0 to 1
+    engine::Ref<engine::ui::Slider> volumeSlider;      // range 0 to 1
     engine::Ref<engine::ui::Image> hapticHandleImage;  // the handles carry a RectTransform
     engine::Ref<engine::ui::Image> hapticFillImage;
     engine::Ref<engine::ui::Image> notificationHandleImage;
@@ -82,7 +82,7 @@ public:
     std::string handleToggleOnSprite;
     std::string handleToggleOffSprite;
     engine::Ref<engine::Animator> transitionCircleAnim;  // boolean "on": the screen transition
-    engine::Ref<engine::ui::Slider> progressSlider;       // its object is hidden when the level ends
+    engine::Ref<engine::ui::Slider> progressSlider;      // its object is hidden when the level ends
 
     // Upgrade values by saved level: rate (upgrade 0), range (1), power (2). Each holds at least one
     // entry more than `incrementalPrices`.

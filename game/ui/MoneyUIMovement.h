@@ -27,7 +27,7 @@ public:
     // ---- level data (set on the template; every clone copies it)
     engine::Ref<InGameUI> inGameUI;                  // whose counter and coin template a landing updates
     engine::Ref<engine::GameObject> targetPosition;  // where the coin glides; without it, it stays put
-    int32_t scatterRange = 0;  // half-width of the scatter, in local units of the coin's parent
+    int32_t scatterRange = 0;                        // half-width of the scatter, in local units of the coin's parent
 
     void Start() override;
     // The glide and the landing.

@@ -74,7 +74,8 @@ TEST_F(LevelPlay, SecondLevelPlaysToWinThroughGatesStagesAndTheWall) {
     // Of the pair of gates side by side one only was taken.
     int pairTaken = 0;
     for (const json& e : events(r, "gate"))
-        if (e["data"]["what"] == "passed" && (e["data"]["gate"] == "Gates/RateGate1" || e["data"]["gate"] == "Gates/RangeGateDown1"))
+        if (e["data"]["what"] == "passed" &&
+            (e["data"]["gate"] == "Gates/RateGate1" || e["data"]["gate"] == "Gates/RangeGateDown1"))
             ++pairTaken;
     EXPECT_EQ(pairTaken, 1);
 
@@ -199,7 +200,8 @@ TEST_F(LevelPlay, ThirdLevelPlaysToWinWithTwoHooksFromTheStart) {
     // Both hooks throw, the right one first, and both grab blocks that go onto the belt.
     std::map<std::string, int> throws, grabs;
     for (const json& e : events(r, "throw")) ++throws[e["data"]["hook"].get<std::string>()];
-    for (const json& e : events(r, "grab")) grabs[e["data"]["hook"].get<std::string>()] += e["data"]["blocks"].get<int>();
+    for (const json& e : events(r, "grab"))
+        grabs[e["data"]["hook"].get<std::string>()] += e["data"]["blocks"].get<int>();
     EXPECT_GE(throws["R"], 10);
     EXPECT_GE(throws["L"], 10);
     EXPECT_EQ(events(r, "throw").at(0)["data"]["hook"], "R");

@@ -46,7 +46,7 @@ std::string caseName(const ::testing::TestParamInfo<Shipped>& info) {
 
 // What a level holds, read from its loaded scene.
 struct Pieces {
-    bool pickup = false;     // a double-hook pickup on the track
+    bool pickup = false;  // a double-hook pickup on the track
     bool twoFromStart = false;
     bool throwBack = false;  // the active thrower throws blocks back
     std::string name;

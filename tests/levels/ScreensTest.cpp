@@ -38,7 +38,9 @@ std::vector<std::string> picturesOf(const engine::ScreenDrawList& list) {
     return out;
 }
 
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 TEST(ScreensTest, TheFirstLevelShowsItsPicturesAndTheTextsOfItsPanels) {
     leveltest::LevelRun run;

@@ -11,7 +11,7 @@ namespace testsupport {
 // A fresh folder under the system's temporary directory, removed with everything in it
 // when the object goes. Tests keep their files here, never in the user's folders.
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "hookrun-test-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
@@ -26,7 +26,7 @@ class TempDir {
 
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

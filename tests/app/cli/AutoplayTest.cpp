@@ -69,7 +69,7 @@ protected:
 TEST_F(AutoplayTest, NearestStructureAhead) {
     structure("Behind", -1.0f, -10.0f, 3);  // blocks at z -10 .. -8
     structure("Far", 1.5f, 20.0f, 2);
-    structure("Near", -0.5f, 8.0f, 4);      // z 8 .. 11
+    structure("Near", -0.5f, 8.0f, 4);  // z 8 .. 11
     structure("Untagged", 0.9f, 2.0f, 0);
     EXPECT_EQ(app::nearestStructureX(scene(), 0.0f), -0.5f);
     EXPECT_EQ(app::nearestStructureX(scene(), 9.5f), -0.5f) << "the runner is inside it: still the nearest";

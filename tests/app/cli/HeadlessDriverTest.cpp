@@ -129,7 +129,8 @@ TEST_F(HeadlessDriverTest, ACallWithNoTargetInTheSceneIsLogged) {
     driver.run(2);
     EXPECT_TRUE(probe->pings.empty());
     ASSERT_EQ(engine::Log::lines().size(), 1u);
-    EXPECT_EQ(engine::Log::lines()[0], "error: input: no active DriverProbe in scene \"probe\" for the call DriverProbe.Ping");
+    EXPECT_EQ(engine::Log::lines()[0],
+              "error: input: no active DriverProbe in scene \"probe\" for the call DriverProbe.Ping");
 }
 
 TEST_F(HeadlessDriverTest, BeforeFrameSeesEachFrameIndex) {

@@ -49,7 +49,8 @@ TEST(InputScript, ReadsEveryKindOfAction) {
 }
 
 TEST(InputScript, SortsByTimeAndKeepsFileOrderAmongEqualTimes) {
-    const auto r = parse(R"([{"t": 2, "key": "F"}, {"t": 1, "key": "C"}, {"t": 2, "key": "Space"}, {"t": 0, "key": "Escape"}])");
+    const auto r = parse(
+        R"([{"t": 2, "key": "F"}, {"t": 1, "key": "C"}, {"t": 2, "key": "Space"}, {"t": 0, "key": "Escape"}])");
     ASSERT_TRUE(r.script) << r.error;
     std::vector<size_t> order;
     for (const auto& a : r.script->actions) order.push_back(a.index);
@@ -65,7 +66,8 @@ TEST(InputScript, MalformedScriptsNameTheActionAndTheProblem) {
         {R"({"t": 1})", "s.json: expected a list of actions, found {\"t\":1}"},
         {R"([3])", "s.json: action 0: expected an object like"},
         {R"([{"pointer": "down", "x": 1}])", "s.json: action 0: missing \"t\" (seconds from the start)"},
-        {R"([{"t": -1, "key": "C"}])", "s.json: action 0: \"t\" must be a number of seconds from 0 to 10000000, found -1"},
+        {R"([{"t": -1, "key": "C"}])",
+         "s.json: action 0: \"t\" must be a number of seconds from 0 to 10000000, found -1"},
         {R"([{"t": "1", "key": "C"}])", "action 0: \"t\" must be a number of seconds"},
         {R"([{"t": 1}])", "action 0: needs exactly one of \"pointer\", \"key\" or \"call\""},
         {R"([{"t": 1, "key": "C", "call": "A.b"}])", "action 0: needs exactly one of"},
@@ -73,15 +75,18 @@ TEST(InputScript, MalformedScriptsNameTheActionAndTheProblem) {
          "s.json: action 1: \"pointer\" must be \"down\", \"move\" or \"up\", found \"press\""},
         {R"([{"t": 1, "pointer": "down"}])", "action 0: pointer \"down\" needs \"x\" (pixels from the left edge)"},
         {R"([{"t": 1, "pointer": "move", "x": "left"}])", "action 0: \"x\" must be a number of pixels, found \"left\""},
-        {R"([{"t": 1, "pointer": "down", "x": 1, "y": null}])", "action 0: \"y\" must be a number of pixels, found null"},
+        {R"([{"t": 1, "pointer": "down", "x": 1, "y": null}])",
+         "action 0: \"y\" must be a number of pixels, found null"},
         {R"([{"t": 1, "key": "C", "x": 3}])", "action 0: \"x\" and \"y\" belong to pointer actions"},
-        {R"([{"t": 1, "key": "Q"}])", "action 0: \"key\" must be one of \"C\", \"F\", \"Space\", \"Escape\", found \"Q\""},
+        {R"([{"t": 1, "key": "Q"}])",
+         "action 0: \"key\" must be one of \"C\", \"F\", \"Space\", \"Escape\", found \"Q\""},
         {R"([{"t": 1, "call": "StartLevel"}])",
          "action 0: \"call\" must be \"Type.Operation\" (like \"InGameUI.StartLevel\"), found \"StartLevel\""},
         {R"([{"t": 1, "call": "A.b.c"}])", "action 0: \"call\" must be \"Type.Operation\""},
         {R"([{"t": 1, "call": ".b"}])", "action 0: \"call\" must be \"Type.Operation\""},
         {R"([{"t": 1, "call": 5}])", "action 0: \"call\" must be \"Type.Operation\""},
-        {R"([{"t": 1, "key": "C", "when": 2}])", "action 0: unknown field \"when\" (fields: t, pointer, x, y, key, call)"},
+        {R"([{"t": 1, "key": "C", "when": 2}])",
+         "action 0: unknown field \"when\" (fields: t, pointer, x, y, key, call)"},
     };
     for (const auto& c : cases) {
         const auto r = parse(c.text);
@@ -108,18 +113,22 @@ TEST(InputScript, JsonFaultsAreNamedByLineAndColumn) {
         std::string message;  // after "FILE: "
     };
     const Case cases[] = {
-        {"[{\"t\": 1,", "malformed JSON: parse error at line 1, column 10: syntax error while parsing object key - "
-                        "unexpected end of input; expected string literal"},
+        {"[{\"t\": 1,",
+         "malformed JSON: parse error at line 1, column 10: syntax error while parsing object key - "
+         "unexpected end of input; expected string literal"},
         {"[\n  {\"t\": 1, \"key\": \"C\"},\n  {\"t\": x}\n]",
          "malformed JSON: parse error at line 3, column 9: syntax error while parsing value - invalid literal; last read: "
          "'\"t\": x'"},
-        {"[{\"t\": 1e400, \"key\": \"C\"}]", "line 1, column 8: the number 1e400 is out of range (numbers must be finite)"},
+        {"[{\"t\": 1e400, \"key\": \"C\"}]",
+         "line 1, column 8: the number 1e400 is out of range (numbers must be finite)"},
         {"[\n{\"t\": 0, \"pointer\": \"down\", \"x\": -1e999}]",
          "line 2, column 34: the number -1e999 is out of range (numbers must be finite)"},
-        {"[] []", "malformed JSON: parse error at line 1, column 4: syntax error while parsing value - unexpected '['; "
-                  "expected end of input"},
-        {"", "malformed JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; "
-             "expected '[', '{', or a literal"},
+        {"[] []",
+         "malformed JSON: parse error at line 1, column 4: syntax error while parsing value - unexpected '['; "
+         "expected end of input"},
+        {"",
+         "malformed JSON: parse error at line 1, column 1: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal"},
     };
     for (const Case& c : cases) {
         const auto file = dir.path() / "s.json";
@@ -153,8 +162,9 @@ TEST(InputScript, DeepNestingIsRefusedWithItsPlace) {
     for (int i = 0; i < 198; ++i) wide += "]";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << ok << ", " << wide << "]";
     const auto r = app::loadInputScript(file);
-    EXPECT_EQ(r.error, file.string() + ": action 1: expected an object like {\"t\": 1.0, \"pointer\": \"down\", "
-                                       "\"x\": 270}, found [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...");
+    EXPECT_EQ(r.error, file.string() +
+                           ": action 1: expected an object like {\"t\": 1.0, \"pointer\": \"down\", "
+                           "\"x\": 270}, found [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[...");
 
     // A document built elsewhere is held to the same depth before any of it is printed.
     nlohmann::json deep = nlohmann::json::array();
@@ -179,8 +189,9 @@ TEST(InputScript, CallsMustNameRegisteredOperations) {
     engine::ComponentRegistry::global().add<Button>("ScriptTestButton").method("Press", &Button::Press);
     const auto& reg = engine::ComponentRegistry::global();
     EXPECT_EQ(app::checkCalls(*parse(R"([{"t": 1, "call": "ScriptTestButton.Press"}])").script, reg, "s.json"), "");
-    EXPECT_EQ(app::checkCalls(*parse(R"([{"t": 0, "key": "C"}, {"t": 1, "call": "Nobody.Press"}])").script, reg, "s.json"),
-              "s.json: action 1: no component type \"Nobody\"");
+    EXPECT_EQ(
+        app::checkCalls(*parse(R"([{"t": 0, "key": "C"}, {"t": 1, "call": "Nobody.Press"}])").script, reg, "s.json"),
+        "s.json: action 1: no component type \"Nobody\"");
     EXPECT_EQ(app::checkCalls(*parse(R"([{"t": 1, "call": "ScriptTestButton.Hold"}])").script, reg, "s.json"),
               "s.json: action 0: \"ScriptTestButton\" has no operation \"Hold\" that controls may call (it has: Press)");
 }
@@ -190,8 +201,8 @@ TEST(InputScript, FrameOfTime) {
         double t, fps;
         int64_t frame;
     };
-    const Case cases[] = {{0.0, 60, 0},      {1.0 / 60.0, 60, 1}, {0.5, 60, 30},  {0.501, 60, 31},
-                          {0.0001, 60, 1},   {1.0, 50, 50},       {2.0, 24, 48},  {0.1, 30, 3}};
+    const Case cases[] = {{0.0, 60, 0},    {1.0 / 60.0, 60, 1}, {0.5, 60, 30}, {0.501, 60, 31},
+                          {0.0001, 60, 1}, {1.0, 50, 50},       {2.0, 24, 48}, {0.1, 30, 3}};
     for (const auto& c : cases) EXPECT_EQ(app::frameOfTime(c.t, c.fps), c.frame) << c.t << " at " << c.fps;
 }
 

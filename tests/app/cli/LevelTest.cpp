@@ -92,16 +92,18 @@ TEST_F(LevelTest, APathInsideTheAssetFolderKeepsItsBuildIndex) {
 TEST_F(LevelTest, ErrorsNameWhatIsWrong) {
     EXPECT_EQ(load("0").error, "--level 0: there is no scene list (scenes.json in the asset folder)");
     twoLevels();
-    EXPECT_EQ(load("2").error, "--level 2: build index out of range; the scene list has 2 scenes (build indexes 0 to 1)");
+    EXPECT_EQ(load("2").error,
+              "--level 2: build index out of range; the scene list has 2 scenes (build indexes 0 to 1)");
     EXPECT_EQ(load("999999999999").error,
               "--level 999999999999: build index out of range; the scene list has 2 scenes (build indexes 0 to 1)");
-    EXPECT_EQ(load("99999999999999999999999").error.rfind("--level 99999999999999999999999: build index out of range", 0),
-              0u);
+    EXPECT_EQ(
+        load("99999999999999999999999").error.rfind("--level 99999999999999999999999: build index out of range", 0), 0u);
 
     const std::string missing = (assets.path() / "levels" / "three.json").string();
     EXPECT_EQ(load(missing).error, missing + ": the scene file does not exist");
 
-    write("levels/bad.json", R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager", "state": "Paused"}]}]})");
+    write("levels/bad.json",
+          R"({"objects": [{"name": "GameManager", "components": [{"type": "GameManager", "state": "Paused"}]}]})");
     const std::string bad = (assets.path() / "levels" / "bad.json").string();
     const auto r = load(bad);
     EXPECT_FALSE(r.scene);

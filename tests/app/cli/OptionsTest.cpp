@@ -40,15 +40,15 @@ TEST(Options, LengthAndReportDefaults) {
         std::optional<std::string> report;
     };
     const Case cases[] = {
-        {{"--headless"}, 1800, "-"},                                // 30 s at 60 frames per second
+        {{"--headless"}, 1800, "-"},  // 30 s at 60 frames per second
         {{"--headless", "--fps", "50"}, 1500, "-"},
         {{"--headless", "--seconds", "1.5"}, 90, "-"},
         {{"--headless", "--seconds", "2", "--fps", "24"}, 48, "-"},
         {{"--headless", "--frames", "0"}, 0, "-"},
-        {{}, std::nullopt, std::nullopt},                           // a window runs until it is closed
+        {{}, std::nullopt, std::nullopt},  // a window runs until it is closed
         {{"--seconds", "3"}, 180, std::nullopt},
         {{"--report", "-"}, std::nullopt, "-"},
-        {{"--screenshot", "shot.png"}, 60, std::nullopt},           // the frame after one second
+        {{"--screenshot", "shot.png"}, 60, std::nullopt},  // the frame after one second
         {{"--screenshot", "shot.png", "--frames", "5"}, 5, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -69,8 +69,7 @@ TEST(Options, LevelIsAnIndexOrAPath) {
     // never opened as a file of that name.
     EXPECT_EQ(parse({"--level", "999999999999"}).options->levelIndex(), 999999999999);
     EXPECT_EQ(parse({"--level", "0000000000000000000000001"}).options->levelIndex(), 1);
-    EXPECT_EQ(parse({"--level", "99999999999999999999999"}).options->levelIndex(),
-              std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(parse({"--level", "99999999999999999999999"}).options->levelIndex(), std::numeric_limits<int64_t>::max());
 }
 
 TEST(Options, NumbersAtTheEdgesOfTheirRangeAreTaken) {
@@ -91,12 +90,12 @@ TEST(Options, HelpExitsCleanly) {
     const auto r = parse({"--help"});
     EXPECT_FALSE(r.options);
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* name : {"--headless", "--frames", "--seconds", "--fps", "--seed", "--data-dir", "--report", "--input",
-                             "--level", "--autoplay", "--screenshot", "--size"})
+    for (const char* name : {"--headless", "--frames", "--seconds", "--fps", "--seed", "--data-dir", "--report",
+                             "--input", "--level", "--autoplay", "--screenshot", "--size"})
         EXPECT_NE(r.output.find(name), std::string::npos) << name;
     // How to play, and where the formats of the input script and the report are described.
-    for (const char* words : {"drag sideways", "Developer keys: C", "Space adds 10000", "README.md", "Input scripts",
-                              "The report"})
+    for (const char* words :
+         {"drag sideways", "Developer keys: C", "Space adds 10000", "README.md", "Input scripts", "The report"})
         EXPECT_NE(r.output.find(words), std::string::npos) << words;
 }
 

@@ -120,9 +120,9 @@ protected:
 TEST_F(RunTest, TheReportHasTheDocumentedKeys) {
     ASSERT_EQ(run(options({"--frames", "120", "--seed", "9"})), 0) << err.str();
     const json r = report();
-    for (const char* key : {"format", "mode", "frames", "physicsSteps", "simulatedSeconds", "realSeconds", "wallSeconds",
-                            "fps", "seed", "level", "scene", "timeScale", "log", "events", "singletons", "preferences",
-                            "haptics", "sounds"})
+    for (const char* key :
+         {"format", "mode", "frames", "physicsSteps", "simulatedSeconds", "realSeconds", "wallSeconds", "fps", "seed",
+          "level", "scene", "timeScale", "log", "events", "singletons", "preferences", "haptics", "sounds"})
         EXPECT_TRUE(r.contains(key)) << key;
     EXPECT_EQ(r["format"], 1);
     EXPECT_EQ(r["mode"], "headless");
@@ -138,7 +138,9 @@ TEST_F(RunTest, TheReportHasTheDocumentedKeys) {
 
     EXPECT_EQ(r["log"], (json{"publisher SDK: initialized", "probe started"}));
     ASSERT_EQ(r["events"].size(), 1u);
-    EXPECT_EQ(r["events"][0], (json{{"frame", 1}, {"time", engine::reportFloat(1.0f / 60.0f)}, {"kind", "probe"}, {"data", {{"n", 3}}}}));
+    EXPECT_EQ(
+        r["events"][0],
+        (json{{"frame", 1}, {"time", engine::reportFloat(1.0f / 60.0f)}, {"kind", "probe"}, {"data", {{"n", 3}}}}));
 
     EXPECT_EQ(r["singletons"]["GameManager"], (json{{"TwoHookMode", false}, {"state", "WaitToTap"}}));
     EXPECT_EQ(r["singletons"]["ReportProbe"]["count"], 3);
@@ -228,7 +230,8 @@ TEST_F(RunTest, AutoplayEndsOnGameTimeAtALowFrameRate) {
 
 TEST_F(RunTest, ALevelFilePlaysAndItsDataShows) {
     const auto file = dir.path() / "level.json";
-    std::ofstream(file) << testsupport::minimalLevel({{"type", "GameManager"}, {"TwoHookMode", true}, {"state", "Win"}}).dump();
+    std::ofstream(file)
+        << testsupport::minimalLevel({{"type", "GameManager"}, {"TwoHookMode", true}, {"state", "Win"}}).dump();
     ASSERT_EQ(run(options({"--frames", "2", "--level", file.string()}), nullptr), 0) << err.str();
     const json r = report();
     EXPECT_EQ(r["level"], file.string());
@@ -309,9 +312,8 @@ TEST_F(RunTest, TheProgramPlaysTheBuildIndexItIsGiven) {
     EXPECT_TRUE(events(r, "levelLoad").empty()) << "no load of another saved level";
 
     // A file of the scene list is that build index too.
-    const Process f = start("--headless --frames 3 --level '" + std::string(HOOKRUN_ASSET_DIR) + "/levels/level3.json' " +
-                                save,
-                            dir);
+    const Process f = start(
+        "--headless --frames 3 --level '" + std::string(HOOKRUN_ASSET_DIR) + "/levels/level3.json' " + save, dir);
     ASSERT_EQ(f.status, 0) << f.err;
     EXPECT_NE(f.err.find("the saved level (\"lastPlayedLevel\") is now 2\n"), std::string::npos) << f.err;
     EXPECT_EQ(json::parse(f.out)["scene"]["buildIndex"], 2);
@@ -343,9 +345,8 @@ TEST_F(RunTest, TheProgramPlaysAShippedLevelToItsSavedPrizeAtOneFramePerSecond) 
 }
 
 TEST_F(RunTest, TheProgramRefusesALevelItCannotLoad) {
-    const Process p = start("--headless --frames 5 --level no-such-level.json --data-dir '" +
-                                (dir.path() / "save").string() + "'",
-                            dir);
+    const Process p = start(
+        "--headless --frames 5 --level no-such-level.json --data-dir '" + (dir.path() / "save").string() + "'", dir);
     EXPECT_EQ(p.status, 2);
     EXPECT_EQ(p.out, "");
     EXPECT_EQ(p.err.rfind("hookrun: ", 0), 0u) << p.err;

@@ -195,7 +195,8 @@ TEST_F(ShippedScreen, TheSoundRegistryFollowsTheDraggedVolume) {
     const auto bar = engine::ui::screenRectOf(runtime.scene(), kScreen, ui.volumeSlider->gameObject());
     ASSERT_TRUE(bar);
     const auto at = [&](float t) { return glm::vec2(bar->centre.x + bar->size.x * (t - 0.5f), bar->centre.y); };
-    play(pointer(0.1, "down", at(0.9f)) + "," + pointer(0.2, "move", at(0.4f)) + "," + pointer(0.3, "up", at(0.4f)), 0.5);
+    play(pointer(0.1, "down", at(0.9f)) + "," + pointer(0.2, "move", at(0.4f)) + "," + pointer(0.3, "up", at(0.4f)),
+         0.5);
     EXPECT_NEAR(SaveLoadManager::getSoundVolume(), 0.4f, 1e-4f);
     for (const Sound& s : sounds->sounds)
         EXPECT_NEAR(s.source->volume(), s.volume * 0.4f, 1e-4f) << s.name << " follows the saved volume";
@@ -209,8 +210,10 @@ TEST_F(ShippedScreen, ACallOfAControlIsAPressOfIt) {
     EXPECT_EQ(SaveLoadManager::GetIncrementalLevel(0), 0);
     bool said = false;
     for (const std::string& line : engine::Log::lines())
-        said = said || line == "input: InGameUI.BuyIncremental(0) was not called: its control "
-                               "'" + controlCalling(runtime.scene(), "BuyIncremental(0)")->gameObject().path() +
+        said = said || line ==
+                           "input: InGameUI.BuyIncremental(0) was not called: its control "
+                           "'" +
+                               controlCalling(runtime.scene(), "BuyIncremental(0)")->gameObject().path() +
                                "' cannot be pressed now (not interactable)";
     EXPECT_TRUE(said) << testing::PrintToString(engine::Log::lines());
 

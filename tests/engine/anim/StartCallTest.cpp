@@ -53,8 +53,8 @@ TEST_F(StartCallTest, BadLevelDataIsRefusedNamingTheField) {
     engine::SceneLoadResult none = load(R"({"type": "StartCall", "method": "Count"})");
     ASSERT_FALSE(none.ok());
     EXPECT_THAT(none.error(), ::testing::HasSubstr(R"(object "Box", component StartCall, field "target")"));
-    engine::SceneLoadResult unknown =
-        load(R"({"type": "StartCall", "target": {"ref": "Box", "component": "Counter"}, "method": "Cont"})");
+    engine::SceneLoadResult unknown = load(
+        R"({"type": "StartCall", "target": {"ref": "Box", "component": "Counter"}, "method": "Cont"})");
     ASSERT_FALSE(unknown.ok());
     EXPECT_THAT(unknown.error(),
                 ::testing::HasSubstr(R"(component StartCall, field "method": Counter has no operation "Cont")"));

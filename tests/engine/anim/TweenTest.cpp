@@ -30,8 +30,8 @@ struct Target {
 };
 
 TEST(Ease, EveryCurveRunsFromZeroToOne) {
-    const Ease all[] = {Ease::Linear,  Ease::InQuad,   Ease::OutQuad, Ease::InOutQuad, Ease::InCubic,
-                        Ease::OutCubic, Ease::InOutCubic, Ease::InSine, Ease::OutSine, Ease::InOutSine};
+    const Ease all[] = {Ease::Linear,   Ease::InQuad,     Ease::OutQuad, Ease::InOutQuad, Ease::InCubic,
+                        Ease::OutCubic, Ease::InOutCubic, Ease::InSine,  Ease::OutSine,   Ease::InOutSine};
     for (Ease e : all) {
         SCOPED_TRACE(static_cast<int>(e));
         EXPECT_EQ(engine::applyEase(e, 0.0f), 0.0f);

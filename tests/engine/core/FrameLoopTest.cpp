@@ -32,7 +32,7 @@ struct StepCase {
 
 TEST_F(FrameLoop, PhysicsStepsFollowTheScaledClock) {
     const StepCase cases[] = {
-        {1.0f, 60, 1.0, 50, 0.02f},  {3.0f, 60, 1.0, 50, 0.06f}, {1.0f, 30, 1.0, 50, 0.02f},
+        {1.0f, 60, 1.0, 50, 0.02f},   {3.0f, 60, 1.0, 50, 0.06f}, {1.0f, 30, 1.0, 50, 0.02f},
         {1.0f, 120, 2.0, 100, 0.02f}, {0.5f, 60, 1.0, 50, 0.01f}, {0.0f, 60, 1.0, 0, 0.0f},
     };
     for (const auto& c : cases) {

@@ -116,11 +116,26 @@ TEST_F(SceneObjects, WorldPosesFollowEveryChangeUpTheChainAfterBeingRead) {
         std::function<void()> change;
     };
     const std::vector<Step> steps = {
-        {"root moved", [&] { root->setPosition({3, 0, 0}); }},
-        {"root turned", [&] { root->setEulerAngles({0, 90, 0}); }},
-        {"root scaled", [&] { root->setLocalScale({2, 1, 3}); }},
-        {"mid moved in world axes", [&] { mid->setPosition({-1, 4, 2}); }},
-        {"mid turned in world axes", [&] { mid->setRotation(eulerToQuat({30, 0, 10})); }},
+        {"root moved",
+         [&] {
+             root->setPosition({3, 0, 0});
+         }},
+        {"root turned",
+         [&] {
+             root->setEulerAngles({0, 90, 0});
+         }},
+        {"root scaled",
+         [&] {
+             root->setLocalScale({2, 1, 3});
+         }},
+        {"mid moved in world axes",
+         [&] {
+             mid->setPosition({-1, 4, 2});
+         }},
+        {"mid turned in world axes",
+         [&] {
+             mid->setRotation(eulerToQuat({30, 0, 10}));
+         }},
         {"mid under other, world pose kept", [&] { mid->setParent(other, true); }},
         {"root under mid's new chain", [&] { root->setParent(leaf, false); }},
         {"leaf to the roots", [&] { leaf->setParent(nullptr, true); }},

@@ -115,10 +115,10 @@ TEST(GeometryOverlap, SphereAgainstBoxTable) {
         {"face, just outside", &block, {0.91f, 0, 0}, 0.4f, false},
         {"edge, within reach", &block, {c, c, 0}, 0.4f, true},
         {"edge, bounds overlap but shape does not", &block, {f, f, 0}, 0.4f, false},
-        {"corner, within reach", &block, {0.7f, 0.7f, 0.7f}, 0.4f, true},     // 0.346
+        {"corner, within reach", &block, {0.7f, 0.7f, 0.7f}, 0.4f, true},      // 0.346
         {"corner, out of reach", &block, {0.75f, 0.75f, 0.75f}, 0.4f, false},  // 0.433
         {"centre inside the box", &block, {0.1f, 0.1f, 0.1f}, 0.01f, true},
-        {"turned box, near its edge", &turned, {0, 0, 0.75f + 0.3f}, 0.4f, true},   // edge at 0.707
+        {"turned box, near its edge", &turned, {0, 0, 0.75f + 0.3f}, 0.4f, true},  // edge at 0.707
         {"turned box, beyond its edge", &turned, {0, 0, 0.75f + 0.4f}, 0.4f, false},
     };
     for (const Case& k : cases) {

@@ -200,9 +200,9 @@ TEST(PhysicsSphere, OverlapFindsExactlyTheCollidersWithinReach) {
     const Case cases[] = {
         {"face just inside", unitBox(), {0.89f, 0, 0}, true},
         {"face just outside", unitBox(), {-0.91f, 0, 0}, false},
-        {"edge within reach", unitBox(), {0.78f, 0, 0.78f}, true},      // edge 0.396 away
-        {"edge out of reach", unitBox(), {-0.8f, 0, -0.8f}, false},     // edge 0.424 away, bounds overlap
-        {"corner within reach", unitBox(), {0.7f, 0.7f, -0.7f}, true},  // 0.346
+        {"edge within reach", unitBox(), {0.78f, 0, 0.78f}, true},          // edge 0.396 away
+        {"edge out of reach", unitBox(), {-0.8f, 0, -0.8f}, false},         // edge 0.424 away, bounds overlap
+        {"corner within reach", unitBox(), {0.7f, 0.7f, -0.7f}, true},      // 0.346
         {"corner out of reach", unitBox(), {-0.75f, 0.75f, 0.75f}, false},  // 0.433
         {"sphere within reach", ball(0.2f), {0, 0.59f, 0}, true},
         {"sphere out of reach", ball(0.2f), {0, -0.61f, 0}, false},

@@ -85,8 +85,8 @@ TEST(AudioClipTest, FilesLoadAndNameThemselvesByLabelOrPath) {
     const auto wide = dir.path() / "wide.wav";
     for (const auto& [path, bits] : {std::pair{good, uint16_t{16}}, std::pair{wide, uint16_t{32}}}) {
         const std::vector<uint8_t> bytes = wavBytes({1, 1, 8000, bits}, 80);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     engine::AudioClipLoad ok = loadWavFile(good, "buttonClick");
     ASSERT_TRUE(ok) << ok.error;
@@ -135,10 +135,12 @@ TEST(AudioClipTest, AHeaderClaimingMoreThanTheFileHoldsIsRefusedUndecoded) {
         const std::vector<uint8_t>* bytes;
         std::string message;
     } cases[] = {
-        {&data, "sounds/x.wav: not a WAV file as its header says: chunk \"data\" claims 4294967280 bytes, the file "
-                "holds 8 after the chunk's header"},
-        {&riff, "sounds/x.wav: not a WAV file as its header says: the RIFF header claims 4294967288 bytes, the file "
-                "holds 52"},
+        {&data,
+         "sounds/x.wav: not a WAV file as its header says: chunk \"data\" claims 4294967280 bytes, the file "
+         "holds 8 after the chunk's header"},
+        {&riff,
+         "sounds/x.wav: not a WAV file as its header says: the RIFF header claims 4294967288 bytes, the file "
+         "holds 52"},
     };
     for (const auto& c : cases) {
         engine::AudioClipLoad r = load(*c.bytes);
@@ -155,8 +157,8 @@ TEST(AudioClipTest, TheSamplesAreReservedBeforeDecoding) {
                                                          [&](uint64_t n) { return asked = n, true; });
     EXPECT_TRUE(granted);
     EXPECT_EQ(asked, 400u) << "100 stereo frames of 16 bits";
-    engine::AudioClipLoad refused =
-        engine::loadWavBytes(bytes.data(), bytes.size(), "sounds/x.wav", "x", [](uint64_t) { return false; });
+    engine::AudioClipLoad refused = engine::loadWavBytes(bytes.data(), bytes.size(), "sounds/x.wav", "x",
+                                                         [](uint64_t) { return false; });
     EXPECT_FALSE(refused);
     EXPECT_EQ(refused.error, "sounds/x.wav: 400 bytes of samples, more than the level may load");
 }

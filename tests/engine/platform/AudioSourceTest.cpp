@@ -171,7 +171,8 @@ TEST_F(AudioSourceTest, DisabledSourcesAndInactiveObjectsDoNotPlayAndSwitchingOf
 TEST_F(AudioSourceTest, VolumeIsAGainBetweenZeroAndOne) {
     AudioSource* s = sourceOn("Audio", nullptr);
     EXPECT_FLOAT_EQ(s->volume(), 1.0f);
-    const std::pair<float, float> cases[] = {{0.25f, 0.25f}, {1.0000001f, 1.0f}, {1.5f, 1.0f}, {-0.05f, 0.0f}, {0.0f, 0.0f}};
+    const std::pair<float, float> cases[] = {
+        {0.25f, 0.25f}, {1.0000001f, 1.0f}, {1.5f, 1.0f}, {-0.05f, 0.0f}, {0.0f, 0.0f}};
     for (auto [given, kept] : cases) {
         s->setVolume(given);
         EXPECT_EQ(s->volume(), kept) << given;

@@ -19,9 +19,8 @@ std::vector<HapticType> typesOf(const Haptics& haptics) {
 TEST(Haptics, RecordsEachRequestInOrderWithARisingNumber) {
     Haptics haptics;
     EXPECT_TRUE(haptics.isEnabled());
-    const std::vector<HapticType> played = {HapticType::Selection, HapticType::SoftImpact,
-                                            HapticType::SoftImpact, HapticType::MediumImpact,
-                                            HapticType::Success};
+    const std::vector<HapticType> played = {HapticType::Selection, HapticType::SoftImpact, HapticType::SoftImpact,
+                                            HapticType::MediumImpact, HapticType::Success};
     for (HapticType t : played) haptics.play(t);
 
     EXPECT_EQ(typesOf(haptics), played);
@@ -52,14 +51,12 @@ TEST(Haptics, DisabledPlaysNothingAndUsesNoNumber) {
 TEST(Haptics, KeepsTheLatestRequestsButCountsThemAll) {
     Haptics haptics;
     const size_t total = Haptics::kKeptRequests + 10;
-    for (size_t i = 0; i < total; ++i)
-        haptics.play(i % 2 ? HapticType::MediumImpact : HapticType::SoftImpact);
+    for (size_t i = 0; i < total; ++i) haptics.play(i % 2 ? HapticType::MediumImpact : HapticType::SoftImpact);
     EXPECT_EQ(haptics.requests().size(), Haptics::kKeptRequests);
     EXPECT_EQ(haptics.requests().front().sequence, 11u);
     EXPECT_EQ(haptics.requests().back().sequence, total);
     EXPECT_EQ(haptics.playedCount(), total);
-    EXPECT_EQ(haptics.playedCount(HapticType::SoftImpact) + haptics.playedCount(HapticType::MediumImpact),
-              total);
+    EXPECT_EQ(haptics.playedCount(HapticType::SoftImpact) + haptics.playedCount(HapticType::MediumImpact), total);
 
     haptics.clearRequests();
     EXPECT_TRUE(haptics.requests().empty());

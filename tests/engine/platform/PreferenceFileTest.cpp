@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ForeignLayout,
     testing::Values(
         LayoutCase{"TwoColumns", "!CREATE TABLE preferences (key TEXT PRIMARY KEY, value)"},
-        LayoutCase{"RowidTable", "!CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"},
+        LayoutCase{"RowidTable",
+                   "!CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"},
         LayoutCase{"OtherCase", "!CREATE TABLE PREFERENCES (k, v)"},
         LayoutCase{"AView", "!CREATE VIEW preferences AS SELECT 'money' AS key, 0 AS type, 5 AS value"},
         LayoutCase{"ACheckOnValues",
@@ -110,11 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"AnIndex", "CREATE INDEX by_value ON preferences (value)"},
         // The schema format number (SQLite knows 1 to 4) and the write version (1 or 2) of the header.
         LayoutCase{"ANewerSchemaFormat", "SELECT 1", "schema: unsupported file format", 47, "\x05"},
-        LayoutCase{"ANewerWriteVersion", "SELECT 1", "PRAGMA journal_mode=WAL: attempt to write a readonly database", 18, "\x03\x01"},
+        LayoutCase{"ANewerWriteVersion", "SELECT 1", "PRAGMA journal_mode=WAL: attempt to write a readonly database",
+                   18, "\x03\x01"},
         // Rows that the store's schema forbids, written under a looser one.
         LayoutCase{"AKeyThatIsNoText",  // rows keyed on the type: their first field is a number
                    "!CREATE TABLE preferences (key TEXT, type INTEGER PRIMARY KEY, value) WITHOUT ROWID; "
-                   "INSERT INTO preferences VALUES ('money', 0, 1)", "quick check: NUMERIC value in preferences.key"},
+                   "INSERT INTO preferences VALUES ('money', 0, 1)",
+                   "quick check: NUMERIC value in preferences.key"},
         LayoutCase{"ATextType",
                    "!CREATE TABLE preferences (key TEXT PRIMARY KEY, type, value) WITHOUT ROWID; "
                    "INSERT INTO preferences VALUES ('money', 'int', 1)",
@@ -231,7 +234,8 @@ TEST(PreferenceFile, DamageInsideABigValueIsSetAsideWhenAStatementMeetsIt) {
     // 4 MB of value on overflow pages, then one of those pages damaged. The start-up check reads
     // no value, so the file opens; the first statement that meets the damage sets the file aside
     // as the start-up would have.
-    writeFile(dir.path(), "INSERT INTO preferences VALUES ('big', 0, zeroblob(4000000)); PRAGMA wal_checkpoint(TRUNCATE)");
+    writeFile(dir.path(),
+              "INSERT INTO preferences VALUES ('big', 0, zeroblob(4000000)); PRAGMA wal_checkpoint(TRUNCATE)");
     const fs::path file = dir.path() / PreferenceStore::kFileName;
     std::string bytes = readBytes(file);
     const size_t pageSize = storetest::pageSizeOf(bytes);

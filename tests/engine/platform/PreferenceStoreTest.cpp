@@ -33,8 +33,7 @@ std::vector<fs::path> damagedFiles(const fs::path& folder) {
     std::vector<fs::path> found;
     for (const auto& item : fs::directory_iterator(folder)) {
         const std::string name = item.path().filename().string();
-        if (name.starts_with(std::string(PreferenceStore::kFileName) + ".damaged-") &&
-            !name.ends_with("-wal")) {
+        if (name.starts_with(std::string(PreferenceStore::kFileName) + ".damaged-") && !name.ends_with("-wal")) {
             found.push_back(item.path());
         }
     }
@@ -107,8 +106,7 @@ TEST(PreferenceStore, ValuesRoundTripBitExactAcrossReopen) {
     }
     for (const auto& c : floats) {
         EXPECT_TRUE(s.store.hasKey(c.key)) << c.key;
-        EXPECT_EQ(std::bit_cast<uint32_t>(s.store.getFloat(c.key)), std::bit_cast<uint32_t>(c.value))
-            << c.key;
+        EXPECT_EQ(std::bit_cast<uint32_t>(s.store.getFloat(c.key)), std::bit_cast<uint32_t>(c.value)) << c.key;
     }
     EXPECT_TRUE(s.store.hasKey("f.nan"));
     EXPECT_TRUE(std::isnan(s.store.getFloat("f.nan")));
@@ -157,8 +155,7 @@ TEST(PreferenceStore, NotADatabaseIsMovedAsideReportedAndAFreshStoreStarts) {
     ASSERT_TRUE(s.result.ok) << s.result.error;
     ASSERT_FALSE(s.result.damagedPath.empty());
     EXPECT_EQ(readBytes(s.result.damagedPath), garbage) << "the damaged file is kept as found";
-    EXPECT_EQ(readBytes(s.result.damagedPath.string() + "-wal"), "stale journal")
-        << "its journal goes with it";
+    EXPECT_EQ(readBytes(s.result.damagedPath.string() + "-wal"), "stale journal") << "its journal goes with it";
     ASSERT_EQ(s.log.size(), 1u);
     EXPECT_THAT(s.log[0], HasSubstr("damaged"));
     EXPECT_THAT(s.log[0], HasSubstr(s.result.damagedPath.string()));
@@ -207,8 +204,7 @@ TEST(PreferenceStore, EveryDamagedFileIsKept) {
         moved.push_back(s.result.damagedPath);
     }
     ASSERT_EQ(damagedFiles(dir.path()).size(), 3u);
-    for (int round = 0; round < 3; ++round)
-        EXPECT_EQ(readBytes(moved[round]), "garbage " + std::to_string(round));
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(readBytes(moved[round]), "garbage " + std::to_string(round));
 }
 
 TEST(PreferenceStore, UnusableFolderFallsBackToMemoryAndSaysSo) {
@@ -247,7 +243,7 @@ TEST(PreferenceStore, ReopeningElsewhereStartsFromThatFolder) {
 
 // Sets or clears an environment variable for the life of the object.
 class ScopedEnv {
-  public:
+public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         if (value) {
@@ -264,7 +260,7 @@ class ScopedEnv {
         }
     }
 
-  private:
+private:
     const char* name_;
     std::optional<std::string> old_;
 };

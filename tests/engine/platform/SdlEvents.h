@@ -78,6 +78,8 @@ inline void expectSeen(PointerSeen got, PointerSeen want, const std::string& wha
     EXPECT_FLOAT_EQ(got.x, want.x);
     EXPECT_FLOAT_EQ(got.y, want.y);
 }
-inline void expectPointer(const InputState& in, PointerSeen want, const std::string& what) { expectSeen(seen(in), want, what); }
+inline void expectPointer(const InputState& in, PointerSeen want, const std::string& what) {
+    expectSeen(seen(in), want, what);
+}
 
 }  // namespace enginetest

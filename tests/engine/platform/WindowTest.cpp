@@ -31,46 +31,66 @@ TEST(EventPump, PointerFromMouseAndTouch) {
     const glm::ivec2 hiW{270, 480};  // a high-density screen: two pixels per window unit
     const PointerCase cases[] = {
         {"left button down", w, w, {mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50)}, {true, true, false, 100, 50}},
-        {"drag", w, w,
-         {mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50), mouseMotion(300, 60)},
-         {true, true, false, 300, 60}},
-        {"press and release in one frame", w, w,
+        {"drag", w, w, {mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50), mouseMotion(300, 60)}, {true, true, false, 300, 60}},
+        {"press and release in one frame",
+         w,
+         w,
          {mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50), mouseButton(SDL_MOUSEBUTTONUP, 120, 50)},
          {false, true, true, 120, 50}},
-        {"right button is no pointer", w, w,
+        {"right button is no pointer",
+         w,
+         w,
          {mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50, SDL_BUTTON_RIGHT)},
          {false, false, false, 0, 0}},
         {"release without press", w, w, {mouseButton(SDL_MOUSEBUTTONUP, 100, 50)}, {false, false, false, 0, 0}},
-        {"mouse made up from a touch is ignored", w, w,
+        {"mouse made up from a touch is ignored",
+         w,
+         w,
          {mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID),
           mouseMotion(200, 50, SDL_TOUCH_MOUSEID)},
          {false, false, false, 0, 0}},
         {"hover moves the position only", w, w, {mouseMotion(40, 30)}, {false, false, false, 40, 30}},
-        {"mouse on a high-density screen in pixels", hiW, w,
+        {"mouse on a high-density screen in pixels",
+         hiW,
+         w,
          {mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50)},
          {true, true, false, 200, 100}},
-        {"finger down, normalised to pixels", w, w,
+        {"finger down, normalised to pixels",
+         w,
+         w,
          {finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f)},
          {true, true, false, 270, 240}},
-        {"finger drag", w, w,
+        {"finger drag",
+         w,
+         w,
          {finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), finger(SDL_FINGERMOTION, 7, 0.75f, 0.25f)},
          {true, true, false, 405, 240}},
-        {"a second finger neither moves nor releases", w, w,
+        {"a second finger neither moves nor releases",
+         w,
+         w,
          {finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f),
           finger(SDL_FINGERMOTION, 8, 0.9f, 0.9f), finger(SDL_FINGERUP, 8, 0.9f, 0.9f)},
          {true, true, false, 270, 480}},
-        {"the first finger lets go", w, w,
+        {"the first finger lets go",
+         w,
+         w,
          {finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), finger(SDL_FINGERUP, 7, 1.0f, 0.5f)},
          {false, true, true, 540, 480}},
-        {"mouse cannot take or move a finger's pointer", w, w,
+        {"mouse cannot take or move a finger's pointer",
+         w,
+         w,
          {finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), mouseMotion(10, 10), mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10),
           mouseButton(SDL_MOUSEBUTTONUP, 10, 10)},
          {true, true, false, 270, 480}},
-        {"a finger cannot take the mouse's pointer", w, w,
+        {"a finger cannot take the mouse's pointer",
+         w,
+         w,
          {mouseButton(SDL_MOUSEBUTTONDOWN, 100, 50), finger(SDL_FINGERDOWN, 7, 0.9f, 0.9f),
           finger(SDL_FINGERUP, 7, 0.9f, 0.9f)},
          {true, true, false, 100, 50}},
-        {"touch on a high-density screen: pixels, not window units", hiW, w,
+        {"touch on a high-density screen: pixels, not window units",
+         hiW,
+         w,
          {finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f)},
          {true, true, false, 270, 480}},
     };
@@ -168,8 +188,7 @@ TEST(EventPump, APressThatTheTakerTakesNeverReachesThePointerNorDoItsDragAndRele
                             asked.push_back(p);
                             return p.x < 50.0f;  // a widget over the left half
                         },
-                        [&](glm::vec2 p) { dragged.push_back(p); },
-                        [&](glm::vec2 p) { released.push_back(p); }});
+                        [&](glm::vec2 p) { dragged.push_back(p); }, [&](glm::vec2 p) { released.push_back(p); }});
     InputState in;
     pump.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20), in);
     pump.handle(mouseMotion(70, 20), in);  // the taken press drags the widget
@@ -200,7 +219,7 @@ TEST(FramePacer, HoldsTheTargetRateWithRealDeltas) {
     FakeClock clock;
     FramePacer pacer = clock.pacer();
     EXPECT_DOUBLE_EQ(pacer.beginFrame(60), 1.0 / 60.0);  // no previous frame: one period
-    clock.now += 0.005;                                    // the frame's work
+    clock.now += 0.005;                                  // the frame's work
     pacer.endFrame(60);
     ASSERT_EQ(clock.sleeps.size(), 1u);
     EXPECT_NEAR(clock.sleeps[0], 1.0 / 60.0 - 0.005, 1e-9);

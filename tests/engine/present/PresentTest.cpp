@@ -99,7 +99,7 @@ TEST_F(OffscreenWindowTest, EventsReachTheGameOnTheNextFrame) {
     EXPECT_EQ(f[4].width, 80);
     EXPECT_EQ(f[4].height, 120);
     for (const auto& s : f) EXPECT_GT(s.unscaledDelta, 0.0f);  // real time between frames
-    EXPECT_FALSE(runtime.render);  // the render phase is handed back
+    EXPECT_FALSE(runtime.render);                              // the render phase is handed back
 }
 
 TEST_F(OffscreenWindowTest, AStepFunctionDrivesTheFramesAndTheDevicesAreNotRead) {

@@ -11,10 +11,8 @@ struct BuiltIn {
 };
 
 const BuiltIn kBuiltIns[] = {
-    {"box", [] { return makeBox(); }},
-    {"plane", [] { return makePlane(); }},
-    {"quad", [] { return makeQuad(); }},
-    {"cylinder", [] { return makeCylinder(); }},
+    {"box", [] { return makeBox(); }},       {"plane", [] { return makePlane(); }},
+    {"quad", [] { return makeQuad(); }},     {"cylinder", [] { return makeCylinder(); }},
     {"sphere", [] { return makeSphere(); }},
 };
 
@@ -28,8 +26,7 @@ TEST(MeshTest, BuiltInMeshesAreValidAndFaceOutward) {
         ASSERT_GT(m->triangleCount(), 0u);
         for (size_t t = 0; t < m->triangleCount(); ++t) {
             const uint32_t i0 = m->indices[t * 3], i1 = m->indices[t * 3 + 1], i2 = m->indices[t * 3 + 2];
-            const glm::vec3 cross =
-                glm::cross(m->positions[i1] - m->positions[i0], m->positions[i2] - m->positions[i0]);
+            const glm::vec3 cross = glm::cross(m->positions[i1] - m->positions[i0], m->positions[i2] - m->positions[i0]);
             if (glm::length(cross) < 1e-7f) continue;  // degenerate sliver at a sphere's pole
             const glm::vec3 normal = m->normals[i0] + m->normals[i1] + m->normals[i2];
             ASSERT_LT(glm::dot(cross, normal), 0.0f) << "triangle " << t << " faces inward";
@@ -67,7 +64,9 @@ TEST(MeshTest, ValidateNamesTheFault) {
         {"index count", [](Mesh& m) { m.indices.pop_back(); }, "multiple of 3"},
         {"index range", [](Mesh& m) { m.indices[0] = 99; }, "index 99 is out of range"},
         {"shape deltas",
-         [](Mesh& m) { m.blendShapes.push_back({"bulge", {glm::vec3(0)}, {}}); },
+         [](Mesh& m) {
+             m.blendShapes.push_back({"bulge", {glm::vec3(0)}, {}});
+         },
          "blend shape 'bulge' has a wrong number of position deltas"},
     };
     for (const Case& c : cases) {

@@ -33,10 +33,10 @@ struct OffscreenGl {
 };
 
 // Fails the current test (with SDL's or the driver's reason) when there is no GL.
-#define ASSERT_OFFSCREEN_GL()                                                                        \
-    ASSERT_TRUE(::rendertest::OffscreenGl::get().context)                                           \
-        << "no offscreen GL context: " << ::rendertest::OffscreenGl::get().error;                   \
-    ASSERT_TRUE(::rendertest::OffscreenGl::get().renderer)                                          \
+#define ASSERT_OFFSCREEN_GL()                                                     \
+    ASSERT_TRUE(::rendertest::OffscreenGl::get().context)                         \
+        << "no offscreen GL context: " << ::rendertest::OffscreenGl::get().error; \
+    ASSERT_TRUE(::rendertest::OffscreenGl::get().renderer)                        \
         << "renderer did not start: " << ::rendertest::OffscreenGl::get().error
 
 inline glm::ivec4 pixelAt(const engine::Image& img, int x, int y) {

@@ -64,8 +64,9 @@ public:
 TEST(RenderAssetsTest, MaterialWithEveryField) {
     FakeReader r;
     r.textures["belt"] = makeStripeTexture(8, 2, {1, 1, 1, 1}, {0, 0, 0, 1});
-    const json def = {{"color", {0.5, 0.25, 1, 1}},   {"mainTexture", "belt"},         {"mainTextureScale", {1, 4}},
-                      {"mainTextureOffset", {0, 0.5}}, {"emissionColor", {1, 0.5, 0}}, {"keywords", {"_EMISSION"}},
+    const json def = {{"color", {0.5, 0.25, 1, 1}},   {"mainTexture", "belt"},
+                      {"mainTextureScale", {1, 4}},   {"mainTextureOffset", {0, 0.5}},
+                      {"emissionColor", {1, 0.5, 0}}, {"keywords", {"_EMISSION"}},
                       {"renderQueue", 3002}};
     MaterialPtr m = loadMaterialAsset("Belt", def, r);
     ASSERT_TRUE(m) << r.all();
@@ -94,8 +95,8 @@ TEST(RenderAssetsTest, TexturesFromFileAndPatterns) {
     EXPECT_EQ(file->name, "ref");
 
     TexturePtr checker = loadTextureAsset(
-        "check", {{"checker", {{"size", 16}, {"cells", 4}, {"a", {1, 0, 0, 1}}, {"b", {0, 0, 1, 1}}}}, {"wrap", "clamp"}},
-        r);
+        "check",
+        {{"checker", {{"size", 16}, {"cells", 4}, {"a", {1, 0, 0, 1}}, {"b", {0, 0, 1, 1}}}}, {"wrap", "clamp"}}, r);
     ASSERT_TRUE(checker) << r.all();
     EXPECT_EQ(checker->width(), 16);
     EXPECT_EQ(checker->wrap, TextureWrap::Clamp);
@@ -118,7 +119,8 @@ TEST(RenderAssetsTest, MeshesAreSharedBuiltInsOrCopiesWithBlendShapes) {
     EXPECT_EQ(box, builtInMesh("Box"));  // the same mesh for every block: they batch together
 
     MeshPtr rope = loadMeshAsset(
-        "rope", {{"builtin", "Cylinder"}, {"blendShapes", {{{"name", "fill"}, {"scale", {2, 1, 2}}, {"offset", {0, 1, 0}}}}}},
+        "rope",
+        {{"builtin", "Cylinder"}, {"blendShapes", {{{"name", "fill"}, {"scale", {2, 1, 2}}, {"offset", {0, 1, 0}}}}}},
         r);
     ASSERT_TRUE(rope) << r.all();
     EXPECT_NE(rope, builtInMesh("Cylinder"));
@@ -175,7 +177,8 @@ TEST(RenderAssetsTest, DecodedTexturesAskTheLevelsBudgetFirst) {
     FakeReader r;
     ASSERT_TRUE(loadTextureAsset("ref", {{"file", "reference_scene.png"}}, r)) << r.all();
     ASSERT_TRUE(loadTextureAsset("check", {{"checker", {{"size", 16}, {"cells", 4}}}}, r)) << r.all();
-    const uint64_t png = 128u * static_cast<uint64_t>(loadTextureAsset("again", {{"file", "reference_scene.png"}}, r)->height()) * 4u;
+    const uint64_t png =
+        128u * static_cast<uint64_t>(loadTextureAsset("again", {{"file", "reference_scene.png"}}, r)->height()) * 4u;
     EXPECT_EQ(r.reserved, (std::vector<uint64_t>{png, 16u * 16u * 4u, png}));
 
     FakeReader tight;

@@ -39,8 +39,7 @@ protected:
         return target_->readPixels();
     }
     static glm::ivec4 at(const Image& img, int x, int y) { return rendertest::pixelAt(img, x, y); }
-    void add(const MeshPtr& mesh, const MaterialPtr& mat, glm::mat4 model,
-             const std::vector<float>* weights = nullptr) {
+    void add(const MeshPtr& mesh, const MaterialPtr& mat, glm::mat4 model, const std::vector<float>* weights = nullptr) {
         frame_.items.push_back(DrawItem{mesh.get(), mat.get(), model, weights});
     }
 
@@ -107,8 +106,7 @@ TEST_F(RendererTest, ReferenceSceneMatchesCommittedPicture) {
         GTEST_SKIP() << "reference picture rewritten: " << reference;
     }
     Image expected;
-    ASSERT_TRUE(readPng(reference, expected, error))
-        << error << " (run with HOOKRUN_UPDATE_REFERENCE=1 to create it)";
+    ASSERT_TRUE(readPng(reference, expected, error)) << error << " (run with HOOKRUN_UPDATE_REFERENCE=1 to create it)";
     // Tolerance: a pixel counts as different when a channel is off by more than 8 of 255; at most 0.3 %
     // of the pixels (49 of 16384) may differ. That absorbs edge pixels that move with a rasteriser or
     // font-hinting change, and still catches a missing object, a wrong colour, a lost texture offset,
@@ -119,7 +117,7 @@ TEST_F(RendererTest, ReferenceSceneMatchesCommittedPicture) {
         (void)writePng("reference_scene_actual.png", first, ignored);
     }
     EXPECT_LE(differing, 0.003f) << "rendered frame differs from " << reference
-                                << " (written to reference_scene_actual.png in the test's working directory)";
+                                 << " (written to reference_scene_actual.png in the test's working directory)";
 }
 
 TEST_F(RendererTest, SameMeshAndMaterialDrawAsOneInstancedCall) {
@@ -222,8 +220,8 @@ TEST_F(RendererTest, EveryFaceOfABoxIsVisibleFromOutside) {
     const glm::vec3 directions[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0.001f}, {0, -1, 0.001f}};
     for (glm::vec3 dir : directions) {
         for (bool mirror : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "looking along " << dir.x << "," << dir.y << "," << dir.z
-                                            << (mirror ? " mirrored" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << "looking along " << dir.x << "," << dir.y << "," << dir.z << (mirror ? " mirrored" : ""));
             frame_.items.clear();
             add(box_, m, trs({0, 0, 0}, mirror ? glm::vec3(-1, 1, 1) : glm::vec3(1)));
             add(cylinder, m, trs({0, 0, 0}, glm::vec3(0.3f)));  // inside the box, hidden

@@ -39,7 +39,7 @@ TEST(SoftBonesSim, BuildRejectsBonesThatAreNotATreeInOrder) {
     EXPECT_TRUE(sim.build(chain(), at(0, 0, 0)));
     EXPECT_EQ(sim.boneCount(), 4);
     const std::vector<std::vector<SoftBoneRest>> bad = {
-        {{0, glm::vec3(0.0f), kIdentity}},                                 // root with a parent
+        {{0, glm::vec3(0.0f), kIdentity}},                                     // root with a parent
         {{-1, glm::vec3(0.0f), kIdentity}, {-1, glm::vec3(1.0f), kIdentity}},  // two roots
         {{-1, glm::vec3(0.0f), kIdentity}, {1, glm::vec3(1.0f), kIdentity}},   // own parent
         {{-1, glm::vec3(0.0f), kIdentity}, {0, glm::vec3(std::numeric_limits<float>::quiet_NaN()), kIdentity}},
@@ -93,8 +93,8 @@ TEST(SoftBonesSim, SwungBoneTurnsWithItsSwing) {
     s.damping = 1.0f;  // no velocity: the bone stays where it is dragged to
     SoftBonesSim sim;
     sim.setSettings(s);
-    ASSERT_TRUE(sim.build({{-1, glm::vec3(0.0f), kIdentity}, {0, glm::vec3(0.0f, -1.0f, 0.0f), kIdentity}},
-                          at(0, 0, 0)));
+    ASSERT_TRUE(
+        sim.build({{-1, glm::vec3(0.0f), kIdentity}, {0, glm::vec3(0.0f, -1.0f, 0.0f), kIdentity}}, at(0, 0, 0)));
     // A box below the root shoves the bone aside; its rotation follows the arm.
     SoftBoneCollider box;
     box.shape = SoftBoneCollider::Shape::Box;

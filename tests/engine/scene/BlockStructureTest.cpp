@@ -87,12 +87,14 @@ TEST_F(BlockStructures, ABadColourNamesThePaletteEntry) {
       "objects": [{"name": "Wall", "blocks": {"template": "block", "palette": {"r": "red", "p": "purple"},
                                               "layers": [["rrp"]]}}]})");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "levels/test.json: object \"Wall\", component Block, field \"blocks.palette.p\": expected a "
-                         "block colour (red, green, blue), found \"purple\"");
+    EXPECT_EQ(r.error(),
+              "levels/test.json: object \"Wall\", component Block, field \"blocks.palette.p\": expected a "
+              "block colour (red, green, blue), found \"purple\"");
 }
 
 TEST_F(BlockStructures, BadStructuresAreRejected) {
-    const std::string head = "{" + kMaterials + R"(, "templates": {)" + kBlock + R"(}, "objects": [{"name": "Wall", "blocks": )";
+    const std::string head = "{" + kMaterials + R"(, "templates": {)" + kBlock +
+                             R"(}, "objects": [{"name": "Wall", "blocks": )";
     const struct {
         const char* blocks;
         const char* message;

@@ -20,7 +20,8 @@ protected:
         write("scenes.json", R"({"scenes": ["levels/one.json", "levels/two.json", "levels/broken.json"]})");
         write("levels/one.json", R"({"name": "one", "objects": [{"name": "Start"}]})");
         write("levels/two.json", R"({"name": "two", "objects": [{"name": "Start"}, {"name": "Gate"}]})");
-        write("levels/broken.json", R"({"objects": [{"name": "Gate", "components": [{"type": "Door", "number": "ten"}]}]})");
+        write("levels/broken.json",
+              R"({"objects": [{"name": "Gate", "components": [{"type": "Door", "number": "ten"}]}]})");
     }
     testsupport::TempDir dir;
 };
@@ -39,8 +40,9 @@ TEST_F(SceneLists, LoadsScenesByBuildIndex) {
     EXPECT_EQ(two.get().buildIndex(), 1);
     auto broken = list->load(2);
     ASSERT_FALSE(broken.ok());
-    EXPECT_EQ(broken.error(), "levels/broken.json: object \"Gate\", component Door, field \"number\": expected 32-bit "
-                              "integer, found \"ten\"");
+    EXPECT_EQ(broken.error(),
+              "levels/broken.json: object \"Gate\", component Door, field \"number\": expected 32-bit "
+              "integer, found \"ten\"");
     auto out = list->load(3);
     ASSERT_FALSE(out.ok());
     EXPECT_EQ(out.error(), "scene list: expected a build index from 0 to 2, found 3");
@@ -74,13 +76,15 @@ TEST_F(SceneLists, BadListsAreRejected) {
         const char* message;
     } cases[] = {
         {R"({"scenes": []})", R"(scenes.json: field "scenes": expected at least one scene, found none)"},
-        {R"({"levels": ["a.json"]})", R"(scenes.json: expected {"scenes": [scene file paths]}, found {"levels":["a.json"]})"},
+        {R"({"levels": ["a.json"]})",
+         R"(scenes.json: expected {"scenes": [scene file paths]}, found {"levels":["a.json"]})"},
         {R"({"scenes": [3]})", R"(scenes.json: field "scenes[0]": expected a scene file path, found 3)"},
         {R"({"scenes": ["../outside.json"]})",
          R"(scenes.json: field "scenes[0]": expected a scene file inside the asset folder, found "../outside.json" (a path that leaves the asset folder ("..")))"},
         {R"({"scenes": ["levels/missing.json"]})",
          R"(scenes.json: field "scenes[0]": expected a scene file inside the asset folder, found "levels/missing.json" (a file that does not exist))"},
-        {R"({"scenes": [)", R"(scenes.json: malformed JSON: parse error at line 1, column 13: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal)"},
+        {R"({"scenes": [)",
+         R"(scenes.json: malformed JSON: parse error at line 1, column 13: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal)"},
     };
     for (const auto& c : cases) {
         write("scenes.json", c.list);

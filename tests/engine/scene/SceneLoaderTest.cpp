@@ -244,7 +244,8 @@ protected:
 TEST_F(SceneFiles, IncludedFilesAddTemplatesAssetsAndLayers) {
     write("assets/common/blocks.json", R"({"include": ["common/materials.json"], "layers": {"names": {"hookable": 8}},
                                            "templates": {"block": {"layer": "hookable", "components": [{"type": "Block", "material": "red"}]}}})");
-    write("assets/common/materials.json", R"({"assets": {"material": {"red": {"colour": [1, 0, 0, 1], "texture": "tex/red.png"}}}})");
+    write("assets/common/materials.json",
+          R"({"assets": {"material": {"red": {"colour": [1, 0, 0, 1], "texture": "tex/red.png"}}}})");
     write("assets/tex/red.png", "not really a png");
     write("assets/levels/one.json", R"({"include": ["common/blocks.json", "common/materials.json"],
                                         "objects": [{"instance": "block"}]})");
@@ -261,8 +262,9 @@ TEST_F(SceneFiles, ErrorsInAnIncludedFileNameThatFile) {
     write("assets/levels/one.json", R"({"include": ["common/bad.json"], "objects": []})");
     auto r = loadFile("levels/one.json");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "common/bad.json: template \"t\", component Door, field \"number\": expected 32-bit integer, "
-                         "found \"ten\"");
+    EXPECT_EQ(r.error(),
+              "common/bad.json: template \"t\", component Door, field \"number\": expected 32-bit integer, "
+              "found \"ten\"");
 }
 
 TEST_F(SceneFiles, PathsThatLeaveTheAssetFolderAreRefused) {
@@ -287,8 +289,10 @@ TEST_F(SceneFiles, PathsThatLeaveTheAssetFolderAreRefused) {
         write("assets/levels/one.json", R"({"include": [")" + c.include + R"("]})");
         auto r = loadFile("levels/one.json");
         ASSERT_FALSE(r.ok()) << c.include;
-        EXPECT_EQ(r.error(), "levels/one.json: field \"include[0]\": expected a file path inside the asset folder, "
-                             "found \"" + c.include + "\" (" + c.problem + ")")
+        EXPECT_EQ(r.error(),
+                  "levels/one.json: field \"include[0]\": expected a file path inside the asset folder, "
+                  "found \"" +
+                      c.include + "\" (" + c.problem + ")")
             << c.include;
     }
     // A link that stays inside the folder is fine.
@@ -303,8 +307,9 @@ TEST_F(SceneFiles, IncludeCyclesAndMissingScenesAreReported) {
     write("assets/levels/one.json", R"({"include": ["a.json"]})");
     auto r = loadFile("levels/one.json");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "b.json: field \"include[0]\": expected a file that does not include itself, found \"a.json\" "
-                         "(an include cycle)");
+    EXPECT_EQ(r.error(),
+              "b.json: field \"include[0]\": expected a file that does not include itself, found \"a.json\" "
+              "(an include cycle)");
     auto missing = loadFile("levels/none.json");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "levels/none.json: the scene file does not exist");
@@ -313,8 +318,9 @@ TEST_F(SceneFiles, IncludeCyclesAndMissingScenesAreReported) {
 TEST_F(SceneFiles, ATextSceneHasNoAssetFolder) {
     auto r = load(R"({"include": ["x.json"]})");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "levels/test.json: field \"include[0]\": expected a file path inside the asset folder, found "
-                         "\"x.json\" (a path, but this scene has no asset folder)");
+    EXPECT_EQ(r.error(),
+              "levels/test.json: field \"include[0]\": expected a file path inside the asset folder, found "
+              "\"x.json\" (a path, but this scene has no asset folder)");
 }
 
 }  // namespace

@@ -56,17 +56,17 @@ void registerTypes() {
         });
 
     // A block's colour names one of three materials; any other name is bad level data.
-    engine::BlockColours::global().add("Block", [](engine::Component& c, const std::string& colour,
-                                                   engine::SceneReader& r) {
-        auto& b = static_cast<Block&>(c);
-        if (colour != "red" && colour != "green" && colour != "blue") {
-            r.failText("a block colour (red, green, blue)", "\"" + colour + "\"");
-            return;
-        }
-        b.colour = colour;
-        b.material = std::static_pointer_cast<Material>(
-            r.resolveAsset(std::type_index(typeid(Material)), "material", nlohmann::json(colour)));
-    });
+    engine::BlockColours::global().add(
+        "Block", [](engine::Component& c, const std::string& colour, engine::SceneReader& r) {
+            auto& b = static_cast<Block&>(c);
+            if (colour != "red" && colour != "green" && colour != "blue") {
+                r.failText("a block colour (red, green, blue)", "\"" + colour + "\"");
+                return;
+            }
+            b.colour = colour;
+            b.material = std::static_pointer_cast<Material>(
+                r.resolveAsset(std::type_index(typeid(Material)), "material", nlohmann::json(colour)));
+        });
 }
 
 }  // namespace scenetest

@@ -87,6 +87,8 @@ struct engine::FieldCodec<scenetest::MaterialPtr> {
         v = std::static_pointer_cast<scenetest::Material>(
             r.resolveAsset(std::type_index(typeid(scenetest::Material)), "material", j));
     }
-    static nlohmann::json write(const scenetest::MaterialPtr& v) { return v ? nlohmann::json(v->name) : nlohmann::json(); }
+    static nlohmann::json write(const scenetest::MaterialPtr& v) {
+        return v ? nlohmann::json(v->name) : nlohmann::json();
+    }
     static void remap(scenetest::MaterialPtr&, const CloneMap&) {}
 };

@@ -48,14 +48,14 @@ int litPixels(const engine::Image& img, int x0, int y0, int x1, int y1) {
 
 TEST_F(CanvasDrawTest, ImagesLandOnTheirRectanglesWithTheirColours) {
     ASSERT_OFFSCREEN_GL();
-    GameObject& ui = canvas();  // one unit is half a pixel
+    GameObject& ui = canvas();                                                             // one unit is half a pixel
     image(widget("Red", ui, {-50.0f, 100.0f}, {40.0f, 40.0f}), {1.0f, 0.0f, 0.0f, 1.0f});  // pixels 15..35 x 40..60
     int presses = 0;
-    GameObject& off = widget("Off", ui, {50.0f, 100.0f}, {40.0f, 40.0f});                  // pixels 65..85 x 40..60
+    GameObject& off = widget("Off", ui, {50.0f, 100.0f}, {40.0f, 40.0f});  // pixels 65..85 x 40..60
     image(off, {1.0f, 1.0f, 1.0f, 1.0f});
     button(off, presses).interactable = false;
     image(widget("Gold", ui, {60.0f, -100.0f}, {80.0f, 80.0f}), {1.0f, 0.8f, 0.15f, 1.0f});  // pixels 60..100 x 130..170
-    GameObject& hidden = widget("Hidden", ui, {-50.0f, -100.0f}, {40.0f, 40.0f});          // (25, 150)
+    GameObject& hidden = widget("Hidden", ui, {-50.0f, -100.0f}, {40.0f, 40.0f});            // (25, 150)
     image(hidden, glm::vec4(1.0f));
     hidden.SetActive(false);
 
@@ -81,7 +81,7 @@ TEST_F(CanvasDrawTest, TextAndSliderBarsAreDrawn) {
     GameObject& ui = canvas();
     GameObject& label = widget("Label", ui, {0.0f, 200.0f}, {200.0f, 100.0f});  // pixels 0..100 x 0..50
     label.addComponent<engine::ui::Text>()->text = "88";
-    GameObject& bar = widget("Bar", ui, {0.0f, -200.0f}, {160.0f, 40.0f});      // pixels 10..90 x 190..210
+    GameObject& bar = widget("Bar", ui, {0.0f, -200.0f}, {160.0f, 40.0f});  // pixels 10..90 x 190..210
     bar.addComponent<engine::ui::Slider>()->setValue(0.5f);
 
     const engine::Image img = draw();
@@ -122,7 +122,8 @@ TEST_F(CanvasDrawTest, SpritesAreDrawnUprightTintedAndScrolled) {
     image(off, glm::vec4(1.0f), "quad");
     button(off, presses).interactable = false;
     // Half a repeat to the right and up: the clear quarter comes to the top-left.
-    engine::ui::Image& scrolled = image(widget("Scrolled", ui, {50.0f, -100.0f}, {80.0f, 80.0f}), glm::vec4(1.0f), "tiled");
+    engine::ui::Image& scrolled = image(widget("Scrolled", ui, {50.0f, -100.0f}, {80.0f, 80.0f}), glm::vec4(1.0f),
+                                        "tiled");
     scrolled.uvOffset = {0.5f, 0.5f};
 
     const engine::Image img = draw();

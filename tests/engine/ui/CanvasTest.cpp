@@ -46,16 +46,16 @@ protected:
     void SetUp() override {
         GameObject& ui = canvas();
         button(widget("Back", ui, {0.0f, 0.0f}, {200.0f, 400.0f}), back);
-        button(widget("A", ui, {50.0f, 100.0f}, {40.0f, 40.0f}), a);           // pixels 65..85 x 40..60
-        button(widget("Top", ui, {50.0f, 100.0f}, {20.0f, 20.0f}), top);       // pixels 70..80 x 45..55
+        button(widget("A", ui, {50.0f, 100.0f}, {40.0f, 40.0f}), a);                   // pixels 65..85 x 40..60
+        button(widget("Top", ui, {50.0f, 100.0f}, {20.0f, 20.0f}), top);               // pixels 70..80 x 45..55
         GameObject& hidden = widget("Hidden", ui, {-50.0f, -100.0f}, {40.0f, 40.0f});  // pixel (25, 150)
         button(hidden, hiddenPresses);
         hidden.SetActive(false);
-        button(widget("Off", ui, {-50.0f, 100.0f}, {40.0f, 40.0f}), off).interactable = false;  // (25, 50)
+        button(widget("Off", ui, {-50.0f, 100.0f}, {40.0f, 40.0f}), off).interactable = false;         // (25, 50)
         button(widget("Disabled", ui, {50.0f, -100.0f}, {40.0f, 40.0f}), disabled).setEnabled(false);  // (75, 150)
         // A child inside its parent's rectangle, placed relative to the parent.
         GameObject& panel = widget("Panel", ui, {-50.0f, -300.0f}, {80.0f, 80.0f});  // off the bottom edge
-        button(widget("Inner", panel, {0.0f, 300.0f}, {20.0f, 20.0f}), inner);     // units (-50, 0): pixel (25, 100)
+        button(widget("Inner", panel, {0.0f, 300.0f}, {20.0f, 20.0f}), inner);       // units (-50, 0): pixel (25, 100)
     }
     // Presses `pixel` like the window does: the topmost widget under it takes the press, and a button
     // is clicked if it is interactable.

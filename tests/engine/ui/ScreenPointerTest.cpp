@@ -29,7 +29,7 @@ protected:
         engine::Log::clear();
         engine::ComponentRegistry::global().add<VolumeProbe>("VolumeProbe").method("Apply", &VolumeProbe::Apply);
         GameObject& ui = canvas();
-        button(widget("Start", ui, {0.0f, 0.0f}, {200.0f, 400.0f}), start);  // the whole screen
+        button(widget("Start", ui, {0.0f, 0.0f}, {200.0f, 400.0f}), start);      // the whole screen
         GameObject& card = widget("Card", ui, {0.0f, -150.0f}, {40.0f, 40.0f});  // pixels 40..60 x 165..185
         button(card, bought).interactable = false;
         // A bar of 100 units, pixels 25..75 across, 95..105 down.
@@ -83,7 +83,7 @@ TEST_F(ScreenPointerTest, ABarFollowsThePressAndDragAlongItAndCallsWhatItIsBound
 TEST_F(ScreenPointerTest, AWidgetThatIsNotInteractableTakesThePressAndDoesNothing) {
     EXPECT_TRUE(press({50.0f, 175.0f}));  // the greyed card over the full-screen button
     pointer.release({50.0f, 175.0f});
-    EXPECT_TRUE(press({40.0f, 25.0f}));   // the progress bar
+    EXPECT_TRUE(press({40.0f, 25.0f}));  // the progress bar
     pointer.drag({70.0f, 25.0f});
     pointer.release({70.0f, 25.0f});
     pointer.apply();

@@ -10,8 +10,8 @@ namespace {
 
 struct SetCase {
     float set;
-    float expected;     // value afterwards
-    bool heard;         // whether the listener was called
+    float expected;  // value afterwards
+    bool heard;      // whether the listener was called
 };
 
 TEST(SliderTest, ClampsToItsRangeAndTellsListenersOfEveryChangeOnly) {
@@ -19,13 +19,11 @@ TEST(SliderTest, ClampsToItsRangeAndTellsListenersOfEveryChangeOnly) {
     std::vector<float> heard;
     s.addListener([&](float v) { heard.push_back(v); });
     const std::vector<SetCase> cases = {
-        {0.0f, 0.0f, false},   // equal to the current value
-        {0.25f, 0.25f, true},  // code sets it: still a change
-        {0.25f, 0.25f, false},
-        {5.0f, 1.0f, true},    // clamped to the top
-        {2.0f, 1.0f, false},   // clamps to the value it already has
-        {-3.0f, 0.0f, true},
-        {-std::numeric_limits<float>::infinity(), 0.0f, false},
+        {0.0f, 0.0f, false},                               // equal to the current value
+        {0.25f, 0.25f, true},                              // code sets it: still a change
+        {0.25f, 0.25f, false},        {5.0f, 1.0f, true},  // clamped to the top
+        {2.0f, 1.0f, false},                               // clamps to the value it already has
+        {-3.0f, 0.0f, true},          {-std::numeric_limits<float>::infinity(), 0.0f, false},
         {std::nanf(""), 0.0f, false},  // ignored
         {1.0f, 1.0f, true},
     };

@@ -96,13 +96,15 @@ TEST_F(SpriteLoadTest, BadSpritesAreRefusedNamingFileObjectAndField) {
 TEST_F(SpriteLoadTest, TheShippedSpritesLoad) {
     engine::SceneLoadOptions options;
     options.assetRoot = HOOKRUN_ASSET_DIR;
-    engine::SceneLoadResult r =
-        engine::loadSceneText(R"({"include": ["images/sprites.json"], "objects": []})", "sprites", options);
+    engine::SceneLoadResult r = engine::loadSceneText(R"({"include": ["images/sprites.json"], "objects": []})",
+                                                      "sprites", options);
     ASSERT_TRUE(r) << r.error();
-    for (const char* name : {"coin", "confetti", "emojiHappy1", "emojiHappy2", "emojiHappy3", "emojiSad1", "emojiSad2",
-                             "hook1", "hook2", "hook3", "hook2Dark", "hook3Dark", "soundOn", "soundOff", "fillToggleOn",
-                             "fillToggleOff", "handleToggleOn", "handleToggleOff", "pause", "resume", "next", "restart",
-                             "shopRate", "shopRange", "shopPower", "shopDisabled", "panel", "progress"}) {
+    for (const char* name :
+         {"coin",      "confetti",     "emojiHappy1",  "emojiHappy2",   "emojiHappy3",    "emojiSad1",
+          "emojiSad2", "hook1",        "hook2",        "hook3",         "hook2Dark",      "hook3Dark",
+          "soundOn",   "soundOff",     "fillToggleOn", "fillToggleOff", "handleToggleOn", "handleToggleOff",
+          "pause",     "resume",       "next",         "restart",       "shopRate",       "shopRange",
+          "shopPower", "shopDisabled", "panel",        "progress"}) {
         std::shared_ptr<const engine::Texture> sprite = engine::ui::findSprite(r.get(), name);
         ASSERT_TRUE(sprite) << name;
         EXPECT_GE(sprite->width(), 16) << name;

@@ -65,7 +65,8 @@ protected:
 
     GateFixture() {
         engine::Scene& s = scene();
-        for (const char* name : {"Green", "Red", "Smoke"}) s.addTemplate(name, std::make_unique<engine::GameObject>(name));
+        for (const char* name : {"Green", "Red", "Smoke"})
+            s.addTemplate(name, std::make_unique<engine::GameObject>(name));
         player->doorParticleGreen = s.findTemplate("Green");
         player->doorParticleRed = s.findTemplate("Red");
         player->smokeExplosion = s.findTemplate("Smoke");

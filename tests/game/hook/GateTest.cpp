@@ -43,10 +43,8 @@ TEST_P(GateTest, ChangesTheStatByUnitStepsDownToItsFloor) {
     EXPECT_EQ(clones("Green", thrower), red ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stats, GateTest,
-    ::testing::ValuesIn(kGateCases),
-    [](const ::testing::TestParamInfo<StatCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stats, GateTest, ::testing::ValuesIn(kGateCases),
+                         [](const ::testing::TestParamInfo<StatCase>& i) { return std::string(i.param.name); });
 
 class GateWalkTest : public GateFixture {};
 

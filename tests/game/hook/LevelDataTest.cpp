@@ -31,15 +31,19 @@ struct BadLevel {
 };
 
 const BadLevel kBad[] = {
-    {"no conveyor",
-     [](json& l) { testsupport::eraseRootObject(l, "MachineParent"); },
+    {"no conveyor", [](json& l) { testsupport::eraseRootObject(l, "MachineParent"); },
      R"(object "Rig/Runner/Thrower", component Player, field "backMachine": no object is tagged "machine" (the conveyor); tag one, or set backMachine)"},
     {"unknown layer in a mask", [](json& l) { component(thrower(l), "Player")["hookableLayer"] = {"Hookabel"}; },
      R"(component Player, field "hookableLayer": expected a layer name of the scene or a layer number 0 to 31, found "Hookabel")"},
-    {"holder without bones", [](json& l) { component(thrower(l), "Player")["hookEnd"] = {{"ref", "Rig/CamTarget"}}; },
+    {"holder without bones",
+     [](json& l) {
+         component(thrower(l), "Player")["hookEnd"] = {{"ref", "Rig/CamTarget"}};
+     },
      R"(component Player, field "hookEnd": the holder needs SoftBones)"},
     {"copy template without popHookable",
-     [](json& l) { component(thrower(l), "Player")["selectVoxelTemplate"] = {{"template", "sparkle"}}; },
+     [](json& l) {
+         component(thrower(l), "Player")["selectVoxelTemplate"] = {{"template", "sparkle"}};
+     },
      R"(field "selectVoxelTemplate": the selected copy needs popHookable, MeshRenderer and BoxCollider)"},
     // Without its unused child 2 the stage's hook head is child 2, not 3.
     {"stage without a hook head", [](json& l) { thrower(l)["children"][0]["children"][1]["children"].erase(2); },
@@ -54,7 +58,9 @@ const BadLevel kBad[] = {
      },
      R"(object "Rig/Runner/Thrower", component Player, field "twoHookPlayer": the level has a double-hook pickup ('Pickup/Trigger'); twoHookPlayer must name the object with the TwoHookPlayer)"},
     {"pickup trigger without its pickup",
-     [](json& l) { l["objects"].push_back({{"name", "Trigger"}, {"tag", "doubleHook"}}); },
+     [](json& l) {
+         l["objects"].push_back({{"name", "Trigger"}, {"tag", "doubleHook"}});
+     },
      R"(object "Trigger": an object tagged "doubleHook" needs a parent (the pickup that its pass removes))"},
 };
 

@@ -19,9 +19,7 @@ using engine::Vec3;
 
 class FirstLevel : public ::testing::Test, protected testsupport::GameServices {
 protected:
-    FirstLevel() {
-        registerAll();
-    }
+    FirstLevel() { registerAll(); }
     engine::Scene* load() {
         engine::SceneLoadOptions o;
         o.assetRoot = HOOKRUN_ASSET_DIR;
@@ -202,7 +200,8 @@ protected:
             case Moment::Popping: return n > 0 && !hung;
             case Moment::Hanging: return hung && p.hook.machineIndex == 0;
             case Moment::Reeling:
-                return hung && p.hook.machineIndex > 0 && p.hook.machineIndex < static_cast<int32_t>(n) && !flying(s).empty();
+                return hung && p.hook.machineIndex > 0 && p.hook.machineIndex < static_cast<int32_t>(n) &&
+                       !flying(s).empty();
         }
         return false;
     }
@@ -225,8 +224,8 @@ TEST_P(PickupInLevel, NothingGrabbedIsLostAndNoCopyStaysBehind) {
     ASSERT_TRUE(there) << "the first level's run reaches that moment";
     const size_t inFlight = flying(*s).size();
     const size_t held = p->hook.selectHookableList.size() - static_cast<size_t>(p->hook.machineIndex);
-    const int landedBefore = static_cast<int>(
-        std::count_if(GameEvents::events().begin(), GameEvents::events().end(), [](const auto& e) { return e.kind == "belt"; }));
+    const int landedBefore = static_cast<int>(std::count_if(GameEvents::events().begin(), GameEvents::events().end(),
+                                                            [](const auto& e) { return e.kind == "belt"; }));
 
     const Vec3 at = p->gameObject().position();
     s->instantiate(*pickupTemplate, Vec3(at.x, 0.0f, at.z), engine::identityRotation());
@@ -244,8 +243,8 @@ TEST_P(PickupInLevel, NothingGrabbedIsLostAndNoCopyStaysBehind) {
         EXPECT_EQ(b->getComponent<hookableObj>(), nullptr) << b->path() << " landed";
         EXPECT_TRUE(b->getComponent<engine::BoxCollider>()->enabled()) << b->path();
     }
-    const int landed = static_cast<int>(
-        std::count_if(GameEvents::events().begin(), GameEvents::events().end(), [](const auto& e) { return e.kind == "belt"; }));
+    const int landed = static_cast<int>(std::count_if(GameEvents::events().begin(), GameEvents::events().end(),
+                                                      [](const auto& e) { return e.kind == "belt"; }));
     EXPECT_EQ(landed - landedBefore, static_cast<int>(blocks.size()));
     for (const auto& line : engine::Log::lines()) ADD_FAILURE() << line;
 }

@@ -33,14 +33,13 @@ TEST_P(StageThresholdTest, FromStageZero) {
     EXPECT_FLOAT_EQ(slider->value(), c.bar);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stages, StageThresholdTest,
-    ::testing::Values(ThresholdCase{"Defaults", 16.0f, 0, 0.5f},          // (16 - 12) / (20 - 12)
-                      ThresholdCase{"EqualToHook2", 20.0f, 0, 1.0f},       // strictly above is needed
-                      ThresholdCase{"AboveHook2", 20.5f, 1, 0.05f},
-                      ThresholdCase{"EqualToHook3", 30.0f, 1, 1.0f},
-                      ThresholdCase{"AboveHook3", 30.5f, 2, 0.05f}),
-    [](const ::testing::TestParamInfo<ThresholdCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stages, StageThresholdTest,
+                         ::testing::Values(ThresholdCase{"Defaults", 16.0f, 0, 0.5f},      // (16 - 12) / (20 - 12)
+                                           ThresholdCase{"EqualToHook2", 20.0f, 0, 1.0f},  // strictly above is needed
+                                           ThresholdCase{"AboveHook2", 20.5f, 1, 0.05f},
+                                           ThresholdCase{"EqualToHook3", 30.0f, 1, 1.0f},
+                                           ThresholdCase{"AboveHook3", 30.5f, 2, 0.05f}),
+                         [](const ::testing::TestParamInfo<ThresholdCase>& i) { return std::string(i.param.name); });
 
 TEST_F(StageTest, StageZeroIsNeverChosenAgainAndTwoComesBackToOneOnlyAboveHook2) {
     struct Step {
@@ -49,14 +48,11 @@ TEST_F(StageTest, StageZeroIsNeverChosenAgainAndTwoComesBackToOneOnlyAboveHook2)
         int smokes;  // in all, so far
     };
     const Step steps[] = {
-        {35.0f, 2, 1},
-        {32.0f, 2, 1},  // a second write within stage 2: no switch
-        {20.0f, 2, 1},  // down to Hook2: stage 2 stays
-        {25.0f, 1, 2},  // between Hook2 and Hook3: back to stage 1
-        {10.0f, 1, 2},  // below everything: stage 0 is never chosen again
-        {30.0f, 1, 2},
-        {31.0f, 2, 3},
-        {30.0f, 1, 4},  // Hook3 itself belongs to stage 1
+        {35.0f, 2, 1}, {32.0f, 2, 1},                 // a second write within stage 2: no switch
+        {20.0f, 2, 1},                                // down to Hook2: stage 2 stays
+        {25.0f, 1, 2},                                // between Hook2 and Hook3: back to stage 1
+        {10.0f, 1, 2},                                // below everything: stage 0 is never chosen again
+        {30.0f, 1, 2}, {31.0f, 2, 3}, {30.0f, 1, 4},  // Hook3 itself belongs to stage 1
     };
     for (const Step& s : steps) {
         strengthTo(s.strength);

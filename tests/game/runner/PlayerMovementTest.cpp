@@ -55,9 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SpeedRamps,
     ::testing::Values(
         RampCase{"PlayFrom0", 1.0f, 0.0f, Mode::playMode, {0.09f, 0.26f, 0.51f, 0.81f, 1.14f, 1.47f, 1.79f, 2.08f}, 3.0f},
-        RampCase{"VoxelFrom3", 1.0f, 3.0f, Mode::voxelMode, {2.94f, 2.82f, 2.66f, 2.46f, 2.24f, 2.02f, 1.80f, 1.61f}, 1.0f},
-        RampCase{"MidFrom1", 1.0f, 1.0f, Mode::midMode,
-                 {1.16f, 1.48f, 1.94f, 2.52f, 3.19f, 3.93f, 4.69f, 5.46f, 6.19f, 6.88f, 7.50f, 8.04f}, 10.0f},
+        RampCase{
+            "VoxelFrom3", 1.0f, 3.0f, Mode::voxelMode, {2.94f, 2.82f, 2.66f, 2.46f, 2.24f, 2.02f, 1.80f, 1.61f}, 1.0f},
+        RampCase{"MidFrom1",
+                 1.0f,
+                 1.0f,
+                 Mode::midMode,
+                 {1.16f, 1.48f, 1.94f, 2.52f, 3.19f, 3.93f, 4.69f, 5.46f, 6.19f, 6.88f, 7.50f, 8.04f},
+                 10.0f},
         // The speed-up: the physics step is 0.06 s, so the timers grow three times as fast.
         RampCase{"PlayAtTimeScale3", 3.0f, 0.0f, Mode::playMode, {0.27f, 0.76f, 1.37f}, 3.0f},
         RampCase{"VoxelAtTimeScale3", 3.0f, 3.0f, Mode::voxelMode, {2.82f, 2.49f, 2.09f}, 1.0f},
@@ -122,14 +127,13 @@ TEST_P(RampPairs, TheRampThatEndsLastDecides) {
     EXPECT_EQ(scene().liveRoutineCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RampPairs,
-    ::testing::Values(
-        // The voxel ramp sets 1 on step 9; the mid ramp eases on from there and sets 10 on its 13th.
-        PairCase{"VoxelThenMid", Mode::voxelMode, 4, Mode::midMode, 17, 10.0f},
-        PairCase{"MidThenAShortVoxelRampEndingFirst", Mode::midMode, 2, Mode::voxelMode, 13, 10.0f},
-        PairCase{"MidThenAVoxelRampEndingLast", Mode::midMode, 6, Mode::voxelMode, 15, 1.0f}),
-    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RampPairs,
+                         ::testing::Values(
+                             // The voxel ramp sets 1 on step 9; the mid ramp eases on from there and sets 10 on its 13th.
+                             PairCase{"VoxelThenMid", Mode::voxelMode, 4, Mode::midMode, 17, 10.0f},
+                             PairCase{"MidThenAShortVoxelRampEndingFirst", Mode::midMode, 2, Mode::voxelMode, 13, 10.0f},
+                             PairCase{"MidThenAVoxelRampEndingLast", Mode::midMode, 6, Mode::voxelMode, 15, 1.0f}),
+                         [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunnerFixture, TheSameModeTwiceRunsTwoCopiesOnOneTimer) {
     settle();
@@ -235,16 +239,30 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"WithoutADragNothingIsClamped", 2.0f, 1.0f, 540, 3.0f, {{P::None, 0.0f}, {P::None, 0.0f}}, 3.0f},
         // A drag across the whole screen moves 2 x swerveRange x swerveSpeed.
         DragCase{"WholeScreenWidth", 2.0f, 0.5f, 540, -1.0f, {{P::Down, 0.0f}, {P::Move, 540.0f}}, 1.0f},
-        DragCase{"WholeWidthInSixFrames", 2.0f, 0.5f, 540, -1.0f,
-                 {{P::Down, 0.0f}, {P::Move, 90.0f}, {P::Move, 180.0f}, {P::Move, 270.0f}, {P::Move, 360.0f},
-                  {P::Move, 450.0f}, {P::Move, 540.0f}},
+        DragCase{"WholeWidthInSixFrames",
+                 2.0f,
+                 0.5f,
+                 540,
+                 -1.0f,
+                 {{P::Down, 0.0f},
+                  {P::Move, 90.0f},
+                  {P::Move, 180.0f},
+                  {P::Move, 270.0f},
+                  {P::Move, 360.0f},
+                  {P::Move, 450.0f},
+                  {P::Move, 540.0f}},
                  1.0f},
         DragCase{"AWiderScreenHalvesTheGain", 2.0f, 0.5f, 1080, -1.0f, {{P::Down, 0.0f}, {P::Move, 540.0f}}, 0.0f},
         DragCase{"ClampedAbove", 2.0f, 1.0f, 540, 1.0f, {{P::Down, 0.0f}, {P::Move, 270.0f}}, 2.0f},
         DragCase{"ClampedBelow", 2.0f, 1.0f, 540, -1.0f, {{P::Down, 270.0f}, {P::Move, 0.0f}}, -2.0f},
         // After a release the next press starts a new drag from its own position.
-        DragCase{"ReleaseEndsTheDrag", 2.0f, 1.0f, 540, 0.0f,
-                 {{P::Down, 0.0f}, {P::Move, 135.0f}, {P::Up, 135.0f}, {P::Down, 400.0f}}, 1.0f}),
+        DragCase{"ReleaseEndsTheDrag",
+                 2.0f,
+                 1.0f,
+                 540,
+                 0.0f,
+                 {{P::Down, 0.0f}, {P::Move, 135.0f}, {P::Up, 135.0f}, {P::Down, 400.0f}},
+                 1.0f}),
     [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunnerFixture, AReleaseDuringAPauseLeavesTheOldDragPosition) {
@@ -288,13 +306,14 @@ TEST_P(CameraTarget, EasesAfterTheRigAtHeightZero) {
     EXPECT_NEAR(t.z, -3.0f + (r.z + 3.0f) * c.fz, 1e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CameraTarget,
-    ::testing::Values(CamTargetCase{"At60Fps", 1.0 / 60.0, 9.0f / 60.0f, 5.0f / 60.0f},
-                      // dt x 9 past 1: x lands on the rig; z still eases.
-                      CamTargetCase{"XJumpsAtANinthOfASecond", 0.15, 1.0f, 0.75f},
-                      CamTargetCase{"BothJumpAtAFifthOfASecond", 0.25, 1.0f, 1.0f}),
-    [](const ::testing::TestParamInfo<CamTargetCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, CameraTarget,
+                         ::testing::Values(CamTargetCase{"At60Fps", 1.0 / 60.0, 9.0f / 60.0f, 5.0f / 60.0f},
+                                           // dt x 9 past 1: x lands on the rig; z still eases.
+                                           CamTargetCase{"XJumpsAtANinthOfASecond", 0.15, 1.0f, 0.75f},
+                                           CamTargetCase{"BothJumpAtAFifthOfASecond", 0.25, 1.0f, 1.0f}),
+                         [](const ::testing::TestParamInfo<CamTargetCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- final section and finish
 
@@ -411,7 +430,9 @@ INSTANTIATE_TEST_SUITE_P(Table, WinDelay,
                          ::testing::Values(WinDelayCase{"AtTheNormalPace", 1.0f, 1.0},
                                            WinDelayCase{"InScaledTime", 0.5f, 2.0},
                                            WinDelayCase{"AtTheSpeedUp", 3.0f, 1.0 / 3.0}),
-                         [](const ::testing::TestParamInfo<WinDelayCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<WinDelayCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(FinishTest, FurtherCubesAfterAResumeChangeNothing) {
     settle();

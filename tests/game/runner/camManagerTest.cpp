@@ -48,15 +48,14 @@ TEST_P(PlayPass, EasesOnItsFramesThenSetsTheFraming) {
     EXPECT_EQ(vcam->followOffset, engine::Vec3(9.0f)) << "the pass has ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PlayPass,
-    ::testing::Values(
-        // The timer grows by twice the physics step per rendered frame: 0.04 at the normal step.
-        PassCase{"AtTheNormalStep", 1.0f, 1.0 / 60.0, 18, 4.3f * 0.04f * 0.3f},
-        // The same 19 ticks at 30 frames per second: twice the time.
-        PassCase{"At30Fps", 1.0f, 1.0 / 30.0, 18, 4.3f * 0.04f * 0.3f},
-        PassCase{"AtTimeScale3", 3.0f, 1.0 / 60.0, 6, 4.3f * 0.12f * 0.3f}),
-    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PlayPass,
+                         ::testing::Values(
+                             // The timer grows by twice the physics step per rendered frame: 0.04 at the normal step.
+                             PassCase{"AtTheNormalStep", 1.0f, 1.0 / 60.0, 18, 4.3f * 0.04f * 0.3f},
+                             // The same 19 ticks at 30 frames per second: twice the time.
+                             PassCase{"At30Fps", 1.0f, 1.0 / 30.0, 18, 4.3f * 0.04f * 0.3f},
+                             PassCase{"AtTimeScale3", 3.0f, 1.0 / 60.0, 6, 4.3f * 0.12f * 0.3f}),
+                         [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
 
 // Requests made before given frames; the framing left at the end and the frame on which it is set.
 struct Request {
@@ -77,8 +76,9 @@ class PassesSideBySide : public CameraFramings, public ::testing::WithParamInter
 
 TEST_P(PassesSideBySide, ThePassThatEndsLastLeavesItsFraming) {
     const SideBySideCase& c = GetParam();
-    const Framing& end = c.end == Request::Play ? camManager::kPlay
-                         : c.end == Request::Voxel ? camManager::kVoxel : camManager::kFinal;
+    const Framing& end = c.end == Request::Play    ? camManager::kPlay
+                         : c.end == Request::Voxel ? camManager::kVoxel
+                                                   : camManager::kFinal;
     for (int frame = 1; frame <= c.endFrame + 10; ++frame) {
         for (const Request& r : c.requests) {
             if (r.beforeFrame != frame) continue;

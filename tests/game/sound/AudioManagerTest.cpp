@@ -129,7 +129,8 @@ TEST_F(AudioManagerTest, FadeInRisesByTwentiethsToTheRecordVolumeThenEnds) {
         SCOPED_TRACE(c.recordVolume);
         AudioManager& m = registry({record("music", c.recordVolume, true)});
         AudioSource& s = *m.sounds[0].source;
-        Steps steps = follow(s, [&] { m.FadeIn("music"); }, 3.0);
+        Steps steps = follow(
+            s, [&] { m.FadeIn("music"); }, 3.0);
         expectRamp(steps, 0.05f, 0.05f, c.steps);
         EXPECT_FLOAT_EQ(s.volume(), c.last);
         EXPECT_NEAR(steps.times.back() - steps.times.front(), 0.1 * static_cast<double>(c.steps - 1), 0.02);
@@ -147,7 +148,8 @@ TEST_F(AudioManagerTest, FadeInOfASilentRecordOnlyStartsPlayback) {
     AudioManager& m = registry({record("music", 0.0f)});
     AudioSource& s = *m.sounds[0].source;
     s.setVolume(0.7f);
-    Steps steps = follow(s, [&] { m.FadeIn("music"); }, 1.0);
+    Steps steps = follow(
+        s, [&] { m.FadeIn("music"); }, 1.0);
     EXPECT_EQ(steps.volumes, std::vector<float>{0.7f});
     EXPECT_TRUE(s.isPlaying());
 }
@@ -157,7 +159,8 @@ TEST_F(AudioManagerTest, FadeInIgnoresTheSavedVolume) {
     AudioManager& m = registry({record("music", 0.4f)});
     AudioSource& s = *m.sounds[0].source;
     EXPECT_FLOAT_EQ(s.volume(), 0.1f);
-    Steps steps = follow(s, [&] { m.FadeIn("music"); }, 2.0);
+    Steps steps = follow(
+        s, [&] { m.FadeIn("music"); }, 2.0);
     expectRamp(steps, 0.05f, 0.05f, 8);
     EXPECT_NEAR(s.volume(), 0.4f, 1e-5f);
 }
@@ -166,7 +169,8 @@ TEST_F(AudioManagerTest, FadeOutReachesZeroInTwentyStepsAndPlaysOnSilently) {
     AudioManager& m = registry({record("music", 1.0f, true)});
     AudioSource& s = *m.sounds[0].source;
     m.Play("music");
-    Steps steps = follow(s, [&] { m.FadeOut("music"); }, 3.0);
+    Steps steps = follow(
+        s, [&] { m.FadeOut("music"); }, 3.0);
     expectRamp(steps, 0.95f, -0.05f, 20);
     EXPECT_EQ(s.volume(), 0.0f);
     EXPECT_TRUE(s.isPlaying());
@@ -175,16 +179,19 @@ TEST_F(AudioManagerTest, FadeOutReachesZeroInTwentyStepsAndPlaysOnSilently) {
     EXPECT_FALSE(m.sounds[0].isFadingIn);
 
     // Back from silence.
-    Steps back = follow(s, [&] { m.FadeIn("music"); }, 3.0);
+    Steps back = follow(
+        s, [&] { m.FadeIn("music"); }, 3.0);
     expectRamp(back, 0.05f, 0.05f, 20);
 }
 
 TEST_F(AudioManagerTest, AFadeOutEndsARunningFadeInAndLowersFromWhereItStood) {
     AudioManager& m = registry({record("music", 1.0f, true)});
     AudioSource& s = *m.sounds[0].source;
-    Steps rising = follow(s, [&] { m.FadeIn("music"); }, 0.45);
+    Steps rising = follow(
+        s, [&] { m.FadeIn("music"); }, 0.45);
     expectRamp(rising, 0.05f, 0.05f, 5);
-    Steps falling = follow(s, [&] { m.FadeOut("music"); }, 2.0);
+    Steps falling = follow(
+        s, [&] { m.FadeOut("music"); }, 2.0);
     // Single-precision steps from 0.25 leave 7e-9 after the fifth; a sixth step takes it to 0.
     ASSERT_EQ(falling.volumes.size(), 6u);
     for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(falling.volumes[i], 0.20f - 0.05f * static_cast<float>(i), 1e-5f) << i;
@@ -196,10 +203,12 @@ TEST_F(AudioManagerTest, AFadeInEndsARunningFadeOut) {
     AudioManager& m = registry({record("music", 1.0f, true)});
     AudioSource& s = *m.sounds[0].source;
     m.Play("music");
-    Steps falling = follow(s, [&] { m.FadeOut("music"); }, 0.25);
+    Steps falling = follow(
+        s, [&] { m.FadeOut("music"); }, 0.25);
     expectRamp(falling, 0.95f, -0.05f, 3);
     // A fade-out still stepping would pull this ramp down again.
-    Steps rising = follow(s, [&] { m.FadeIn("music"); }, 0.45);
+    Steps rising = follow(
+        s, [&] { m.FadeIn("music"); }, 0.45);
     expectRamp(rising, 0.05f, 0.05f, 5);
 }
 

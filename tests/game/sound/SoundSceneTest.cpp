@@ -33,9 +33,9 @@ protected:
 
     // A level with one clip asset (definition `clipDef`) and a registry whose records are `sounds`.
     engine::SceneLoadResult load(const std::string& clipDef, const std::string& sounds) {
-        const std::string text = R"({"name": "sound", "assets": {"audioClip": {"buttonClick": )" + clipDef +
-                                 R"(}}, "objects": [{"name": "Audio", "components": [{"type": "AudioManager", "sounds": )" +
-                                 sounds + "}]}]}";
+        const std::string text =
+            R"({"name": "sound", "assets": {"audioClip": {"buttonClick": )" + clipDef +
+            R"(}}, "objects": [{"name": "Audio", "components": [{"type": "AudioManager", "sounds": )" + sounds + "}]}]}";
         engine::SceneLoadOptions o;
         o.assetRoot = dir.path();
         return engine::loadSceneText(text, "levels/sound.json", o);
@@ -114,9 +114,9 @@ TEST_F(SoundSceneTest, BadSoundDataIsReportedWithFileObjectAndField) {
 // Every sound the game names ships as a clip that the loader takes.
 TEST(ShippedSounds, EveryNamedSoundHasAClipOfSixteenBitPcm) {
     const std::filesystem::path root = std::filesystem::path(HOOKRUN_ASSET_DIR) / "sounds";
-    for (const char* name : {AudioNames::backgroundMusic, AudioNames::growUp, AudioNames::levelComplete,
-                             AudioNames::pickup, AudioNames::wrongDoor, "buttonClick", "backgroundMusic1",
-                             "backgroundMusic2"}) {
+    for (const char* name :
+         {AudioNames::backgroundMusic, AudioNames::growUp, AudioNames::levelComplete, AudioNames::pickup,
+          AudioNames::wrongDoor, "buttonClick", "backgroundMusic1", "backgroundMusic2"}) {
         engine::AudioClipLoad r = engine::loadWavFile(root / (std::string(name) + ".wav"), name);
         ASSERT_TRUE(r) << r.error;
         EXPECT_GT(r.clip->length(), 0.0f) << name;

@@ -84,7 +84,7 @@ TEST_F(SpeedUpWhilePausedTest, AThrowDueAtTheFinalWallStillEndsTheLoopAtTheWin) 
     frames(20);
     manager->UpdateGameState(State::Stop);  // the runner reached the final wall
     frames(150);                            // the wait runs out while stopped
-    manager->state = State::Win;  // as the win stores it (its level-complete sequence needs an interface)
+    manager->state = State::Win;            // as the win stores it (its level-complete sequence needs an interface)
     frames(600);
     EXPECT_EQ(GameManagerLoopTest::throwFrames().size(), 0u);
     EXPECT_EQ(scene().liveRoutineCount(), 0u) << "the loop has ended";

@@ -80,7 +80,7 @@ public:
             it.ui->StartLevel();
             rig->setPosition({0.0f, 0.0f, static_cast<float>(SaveLoadManager::GetFakeLevel())});
             movement->OnTriggerEnter(*cube);  // Stop, high score, Win one second later
-            frames(150);                       // Win, 0.2 s, 0.7 s, the count-up: the prize is saved
+            frames(150);                      // Win, 0.2 s, 0.7 s, the count-up: the prize is saved
             it.ui->LoadNextLevel();
             frames(35);  // 0.5 s of real time, then the next scene and its first frame
             GameEvents::clear();
@@ -251,7 +251,8 @@ TEST_P(SaveCrash, EveryKillLeavesAStateTheGamePassedThrough) {
     EXPECT_GT(distinct, kKills / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kills, SaveCrash, testing::Values(Play::Shop, Play::EndLevels),
-                         [](const auto& info) { return info.param == Play::Shop ? "DuringPurchases" : "DuringLevelEnds"; });
+INSTANTIATE_TEST_SUITE_P(Kills, SaveCrash, testing::Values(Play::Shop, Play::EndLevels), [](const auto& info) {
+    return info.param == Play::Shop ? "DuringPurchases" : "DuringLevelEnds";
+});
 
 }  // namespace

@@ -25,7 +25,7 @@ constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 using IntValues = std::map<std::string, int32_t>;
 
 class SaveLoadManagerTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override { PreferenceStore::setCurrent(&store); }
     void TearDown() override { PreferenceStore::setCurrent(nullptr); }
 
@@ -77,10 +77,7 @@ struct WriteCase {
 TEST_F(SaveLoadManagerTest, SettersStoreExactlyTheirKey) {
     const WriteCase cases[] = {
         {"IncreaseFakeLevel on empty", {}, [] { SaveLoadManager::IncreaseFakeLevel(); }, {{"fakeLevel", 2}}},
-        {"IncreaseFakeLevel from 5",
-         {{"fakeLevel", 5}},
-         [] { SaveLoadManager::IncreaseFakeLevel(); },
-         {{"fakeLevel", 6}}},
+        {"IncreaseFakeLevel from 5", {{"fakeLevel", 5}}, [] { SaveLoadManager::IncreaseFakeLevel(); }, {{"fakeLevel", 6}}},
         {"UseMoney 50 of 30", {{"money", 30}}, [] { SaveLoadManager::UseMoney(50); }, {{"money", -20}}},
         {"UseMoney on empty", {}, [] { SaveLoadManager::UseMoney(15); }, {{"money", -15}}},
         {"AddMoney 100 twice on empty",
@@ -91,23 +88,14 @@ TEST_F(SaveLoadManagerTest, SettersStoreExactlyTheirKey) {
          },
          {{"money", 200}}},
         {"AddMoney negative", {{"money", 30}}, [] { SaveLoadManager::AddMoney(-40); }, {{"money", -10}}},
-        {"AddMoney wraps at 32 bits",
-         {{"money", kIntMax}},
-         [] { SaveLoadManager::AddMoney(1); },
-         {{"money", kIntMin}}},
-        {"UseMoney wraps at 32 bits",
-         {{"money", kIntMin}},
-         [] { SaveLoadManager::UseMoney(1); },
-         {{"money", kIntMax}}},
+        {"AddMoney wraps at 32 bits", {{"money", kIntMax}}, [] { SaveLoadManager::AddMoney(1); }, {{"money", kIntMin}}},
+        {"UseMoney wraps at 32 bits", {{"money", kIntMin}}, [] { SaveLoadManager::UseMoney(1); }, {{"money", kIntMax}}},
         {"SetLastPlayedLevel",
          {{"lastPlayedLevel", 2}},
          [] { SaveLoadManager::SetLastPlayedLevel(3); },
          {{"lastPlayedLevel", 3}}},
         {"SetHapticState off", {}, [] { SaveLoadManager::SetHapticState(0); }, {{"hapticState", 0}}},
-        {"SetHapticState stores any value",
-         {},
-         [] { SaveLoadManager::SetHapticState(2); },
-         {{"hapticState", 2}}},
+        {"SetHapticState stores any value", {}, [] { SaveLoadManager::SetHapticState(2); }, {{"hapticState", 2}}},
         {"IncreaseIncrementalLevel 0 on empty",
          {},
          [] { SaveLoadManager::IncreaseIncrementalLevel(0); },
@@ -158,8 +146,7 @@ TEST_F(SaveLoadManagerTest, FlagsReadOnOnlyForTheirOnValue) {
         bool haptics;                   // absent reads on
         bool rateUs;                    // absent reads off
     } const cases[] = {
-        {std::nullopt, true, false}, {1, true, true},    {0, false, false},
-        {2, false, false},           {-1, false, false},
+        {std::nullopt, true, false}, {1, true, true}, {0, false, false}, {2, false, false}, {-1, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");

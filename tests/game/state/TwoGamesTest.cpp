@@ -70,7 +70,8 @@ TEST_P(TwoGames, BothOpenTheFileAndEveryPrizeCounts) {
             int status = 0;
             ASSERT_EQ(waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": status " << status;
-            ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round << (WEXITSTATUS(status) == 3 ? ": a game ran in memory" : "");
+            ASSERT_EQ(WEXITSTATUS(status), 0)
+                << "round " << round << (WEXITSTATUS(status) == 3 ? ": a game ran in memory" : "");
         }
         PreferenceStore store;
         ASSERT_TRUE(store.open(dir.path(), [](const std::string&) {}).ok);

@@ -125,7 +125,9 @@ protected:
         return b;
     }
 
-    bool colliderOn(const engine::Ref<GameObject>& d) const { return d->getComponent<engine::BoxCollider>()->enabled(); }
+    bool colliderOn(const engine::Ref<GameObject>& d) const {
+        return d->getComponent<engine::BoxCollider>()->enabled();
+    }
     engine::MaterialPtr look(const engine::Ref<GameObject>& d) const {
         return d->getComponent<engine::MeshRenderer>()->sharedMaterials().at(0);
     }
@@ -193,8 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         // give 1.0000001, held at 1.
         FillCase{"Tenth", 0.1f, {"", "", "", "L", "L", "L", "LM", "LM", "LM", "LMR", "LMR"}, 1.0f},
         // 0.5 lies in the left band, 1.0 in the right: the middle band is jumped and never opens.
-        FillCase{"Half", 0.5f, {"L", "LR", "LR", "LR"}, 1.0f},
-        FillCase{"ThirtyFive", 0.35f, {"L", "LM", "LMR"}, 1.0f}),
+        FillCase{"Half", 0.5f, {"L", "LR", "LR", "LR"}, 1.0f}, FillCase{"ThirtyFive", 0.35f, {"L", "LM", "LMR"}, 1.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BoilerDoorTest, ThreeTenthsAreExactlyTheLeftBandAndOpenNothing) {
@@ -497,7 +498,9 @@ std::vector<std::string> problems(const engine::Scene& s) {
     return out;
 }
 
-TEST_F(BoilerDoorTest, AWellFormedGatePassesTheLevelChecks) { EXPECT_EQ(problems(scene()), std::vector<std::string>{}); }
+TEST_F(BoilerDoorTest, AWellFormedGatePassesTheLevelChecks) {
+    EXPECT_EQ(problems(scene()), std::vector<std::string>{});
+}
 
 TEST_F(BoilerDoorTest, WhatTheGateCannotWorkWithIsNamedByField) {
     gate->pos2 = nullptr;
@@ -511,18 +514,19 @@ TEST_F(BoilerDoorTest, WhatTheGateCannotWorkWithIsNamedByField) {
     gateObject->getComponent<engine::BoxCollider>()->setIsTrigger(false);
     step();
     const std::string g = "object \"Boiler Gate\", component BoilerDoor, field ";
-    EXPECT_EQ(problems(scene()),
-              (std::vector<std::string>{
-                  g + "\"pos2\": not set",
-                  g + "\"boiler\": the boiler 'Boiler Gate/Boiler' needs its receptacle (where blocks land) as its first "
-                      "child",
-                  g + "\"midDoor\": the door 'Boiler Gate/Doors/Mid' has no BoxCollider",
-                  g + "\"rightDoor\": the door 'Boiler Gate/Right' must be tagged \"boilerDoor\", it is tagged \"Untagged\"",
-                  g + "\"rightDoor\": the door 'Boiler Gate/Right' must be a grandchild of the gate 'Boiler Gate'",
-                  g + "\"greenMaterial\": not set",
-                  g + "\"blendRope\": the SkinnedMeshRenderer on 'Boiler Gate/Rope' needs a mesh with a blend shape 0",
-                  "object \"Boiler Gate\", component BoilerDoor: the gate needs a trigger collider of its own, which the "
-                  "belt blocks meet"}));
+    EXPECT_EQ(
+        problems(scene()),
+        (std::vector<std::string>{
+            g + "\"pos2\": not set",
+            g + "\"boiler\": the boiler 'Boiler Gate/Boiler' needs its receptacle (where blocks land) as its first "
+                "child",
+            g + "\"midDoor\": the door 'Boiler Gate/Doors/Mid' has no BoxCollider",
+            g + "\"rightDoor\": the door 'Boiler Gate/Right' must be tagged \"boilerDoor\", it is tagged \"Untagged\"",
+            g + "\"rightDoor\": the door 'Boiler Gate/Right' must be a grandchild of the gate 'Boiler Gate'",
+            g + "\"greenMaterial\": not set",
+            g + "\"blendRope\": the SkinnedMeshRenderer on 'Boiler Gate/Rope' needs a mesh with a blend shape 0",
+            "object \"Boiler Gate\", component BoilerDoor: the gate needs a trigger collider of its own, which the "
+            "belt blocks meet"}));
 }
 
 TEST_F(BoilerDoorTest, ABoilerDoorWithoutAGateTwoLevelsUpIsRejected) {
@@ -539,9 +543,9 @@ TEST_F(BoilerDoorTest, LevelsSetEveryFieldByName) {
     std::vector<std::string> names;
     for (const auto& f : t->fields()) names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"AddAnimFloat", "pos1", "pos2", "pos3", "boiler", "leftDoorNumber",
-                                               "midleDoorNumber", "rightDoorNumber", "leftText", "midText",
-                                               "rightText", "leftDoor", "midDoor", "rightDoor", "greenMaterial",
-                                               "panel", "blendRope", "anim"}));
+                                               "midleDoorNumber", "rightDoorNumber", "leftText", "midText", "rightText",
+                                               "leftDoor", "midDoor", "rightDoor", "greenMaterial", "panel",
+                                               "blendRope", "anim"}));
 }
 
 // ---- the first level's boiler gate, played

@@ -63,10 +63,13 @@ protected:
 };
 
 TEST(DoorNumberText, OneOrMoreGetsAPlusOthersAreWrittenAsTheyAre) {
-    const std::vector<std::pair<int32_t, std::string>> cases = {
-        {3, "+3"}, {1, "+1"}, {0, "0"}, {-1, "-1"}, {-250, "-250"},
-        {std::numeric_limits<int32_t>::max(), "+2147483647"},
-        {std::numeric_limits<int32_t>::min(), "-2147483648"}};
+    const std::vector<std::pair<int32_t, std::string>> cases = {{3, "+3"},
+                                                                {1, "+1"},
+                                                                {0, "0"},
+                                                                {-1, "-1"},
+                                                                {-250, "-250"},
+                                                                {std::numeric_limits<int32_t>::max(), "+2147483647"},
+                                                                {std::numeric_limits<int32_t>::min(), "-2147483648"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(Door::numberText(value), text) << value;
 }
 
@@ -96,13 +99,12 @@ TEST_P(DoorHitTest, EachHitAddsTheStepAndRedrawsNumberAndBody) {
     EXPECT_EQ(d->MultipleText->color, glm::vec4(0.2f, 0.3f, 0.4f, 1.0f)) << "the number's colour is the level's";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gates, DoorHitTest,
-    ::testing::Values(HitCase{"MinusThreeStepTwo", -3, 2, {"-3", "-1", "+1"}, {true, true, false}},
-                      HitCase{"Zero", 0, 1, {"0", "+1"}, {false, false}},
-                      HitCase{"StepZero", 5, 0, {"+5", "+5", "+5"}, {false, false, false}},
-                      HitCase{"NegativeStep", 1, -1, {"+1", "0", "-1"}, {false, false, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gates, DoorHitTest,
+                         ::testing::Values(HitCase{"MinusThreeStepTwo", -3, 2, {"-3", "-1", "+1"}, {true, true, false}},
+                                           HitCase{"Zero", 0, 1, {"0", "+1"}, {false, false}},
+                                           HitCase{"StepZero", 5, 0, {"+5", "+5", "+5"}, {false, false, false}},
+                                           HitCase{"NegativeStep", 1, -1, {"+1", "0", "-1"}, {false, false, true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DoorTest, AfterTwoHitsTheMinusThreeGateHoldsPlusOneForTheWalkThrough) {
     Door* d = gate(Mode::range, -3, 2);
@@ -194,10 +196,11 @@ TEST_F(DoorTest, ADoorColliderWithoutAGateOnItsParentIsRejected) {
     engine::GameObject* loose = scene().createObject("Loose");
     scene().createObject("Collider", loose)->setTag("door");
     scene().createObject("Stray")->setTag("door");
-    EXPECT_EQ(problems(scene()),
-              (std::vector<std::string>{
-                  "object \"Loose/Collider\": an object tagged \"door\" needs a Door on its parent (the gate it belongs to)",
-                  "object \"Stray\": an object tagged \"door\" needs a Door on its parent (the gate it belongs to)"}));
+    EXPECT_EQ(
+        problems(scene()),
+        (std::vector<std::string>{
+            "object \"Loose/Collider\": an object tagged \"door\" needs a Door on its parent (the gate it belongs to)",
+            "object \"Stray\": an object tagged \"door\" needs a Door on its parent (the gate it belongs to)"}));
 }
 
 TEST_F(DoorTest, AGateWithoutItsColliderChildIsRejected) {
@@ -218,8 +221,9 @@ TEST_F(DoorTest, ThePairedGateMustCarryTheBoxColliderThatAWalkThroughSwitchesOff
     left->doubleDoor = right->gameObject().findChild("Collider");
     EXPECT_EQ(problems(scene()), std::vector<std::string>{});
     left->doubleDoor = right->gameObject().findChild("Body");
-    EXPECT_EQ(problems(scene()), std::vector<std::string>{
-                                     "object \"Gate\", component Door, field \"doubleDoor\": 'Gate/Body' has no BoxCollider"});
+    EXPECT_EQ(problems(scene()),
+              std::vector<std::string>{
+                  "object \"Gate\", component Door, field \"doubleDoor\": 'Gate/Body' has no BoxCollider"});
 }
 
 }  // namespace

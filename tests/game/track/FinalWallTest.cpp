@@ -81,9 +81,8 @@ protected:
             p->addComponent<engine::Rigidbody>()->setIsKinematic(true);
             made.push_back(p);
         }
-        std::vector<engine::Ref<GameObject>>* groups[] = {&c->group1, &c->group2, &c->group3, &c->group4,
-                                                          &c->group5, &c->group6, &c->group7, &c->group8,
-                                                          &c->group9, &c->group10};
+        std::vector<engine::Ref<GameObject>>* groups[] = {&c->group1, &c->group2, &c->group3, &c->group4, &c->group5,
+                                                          &c->group6, &c->group7, &c->group8, &c->group9, &c->group10};
         for (int g = 0; g < 10; ++g) groups[g]->emplace_back(made[static_cast<size_t>(g)]);
         c->group1.emplace_back(made[10]);
         return cube;
@@ -195,7 +194,8 @@ TEST_F(FinalWallTest, RowValue25WithPower10Reads15Then5ThenBurstsWith6CoinsAnd25
     EXPECT_EQ(pop.triggerCount("pop"), 3);
 
     std::vector<std::string> kinds;
-    for (const auto& e : GameEvents::events()) kinds.push_back(e.kind + (e.data.contains("what") ? ":" + e.data["what"].get<std::string>() : ""));
+    for (const auto& e : GameEvents::events())
+        kinds.push_back(e.kind + (e.data.contains("what") ? ":" + e.data["what"].get<std::string>() : ""));
     EXPECT_EQ(kinds, (std::vector<std::string>{"cube:hit", "cube:hit", "cube:hit", "cube:burst", "prize"}));
     EXPECT_EQ(GameEvents::events().back().data["levelEndPrizeMoney"], 125);
 }

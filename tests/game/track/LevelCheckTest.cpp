@@ -58,10 +58,12 @@ json levelWithIncludes(const std::string& rel) {
                 } else if (k == "layers") {
                     const json names = it->value("names", json::object());
                     for (auto n = names.begin(); n != names.end(); ++n) doc["layers"]["names"][n.key()] = n.value();
-                    for (const auto& c : (*it).value("collisions", json::array())) doc["layers"]["collisions"].push_back(c);
+                    for (const auto& c : (*it).value("collisions", json::array()))
+                        doc["layers"]["collisions"].push_back(c);
                 } else if (k == "assets") {
                     for (auto kind = it->begin(); kind != it->end(); ++kind)
-                        for (auto a = kind->begin(); a != kind->end(); ++a) doc["assets"][kind.key()][a.key()] = a.value();
+                        for (auto a = kind->begin(); a != kind->end(); ++a)
+                            doc["assets"][kind.key()][a.key()] = a.value();
                 } else if (k == "templates") {
                     for (auto t = it->begin(); t != it->end(); ++t) doc["templates"][t.key()] = t.value();
                 }
@@ -124,9 +126,9 @@ engine::SceneLoadResult loadLevel(const json& doc) {
 // components must not outlive the test as the game's singletons).
 struct Shipped {
     std::map<std::string, std::string> paths;  // component type -> path of its first object
-    std::vector<int32_t> rows;                // the final wall's healthList
-    int32_t basePrize = 0;                    // the interface's levelEndPrizeMoney
-    std::string finalSection;                 // the object tagged "final"
+    std::vector<int32_t> rows;                 // the final wall's healthList
+    int32_t basePrize = 0;                     // the interface's levelEndPrizeMoney
+    std::string finalSection;                  // the object tagged "final"
     std::string path(const std::string& type) const {
         auto it = paths.find(type);
         if (it == paths.end()) throw std::runtime_error("the shipped level has no " + type);
@@ -210,10 +212,11 @@ std::vector<int32_t> setRows(json& l, const std::function<void(std::vector<int32
 std::string prizeMessage(const std::string& wall, int64_t base, const std::vector<int32_t>& rows) {
     int64_t least = base, most = base;
     for (size_t i = 0; i < 10; ++i) (rows[i] < 0 ? least : most) += static_cast<int64_t>(rows[i]) * 3;
-    return "object \"" + wall + "\", component finalCreate, field \"healthList\": expected rows whose money (3 "
-           "cubes a row) with the base prize levelEndPrizeMoney (" + std::to_string(base) +
-           ") stays within 32 bits (-2147483648 to 2147483647), found prizes from " + std::to_string(least) + " to " +
-           std::to_string(most);
+    return "object \"" + wall +
+           "\", component finalCreate, field \"healthList\": expected rows whose money (3 "
+           "cubes a row) with the base prize levelEndPrizeMoney (" +
+           std::to_string(base) + ") stays within 32 bits (-2147483648 to 2147483647), found prizes from " +
+           std::to_string(least) + " to " + std::to_string(most);
 }
 
 const std::string kWorldBox =
@@ -240,7 +243,8 @@ const Malformed kMalformed[] = {
      [](json& l) {
          // The wall goes, the final section (tagged "final") stays.
          removeComponent(l, "finalCreate");
-         return "object \"" + shipped().finalSection + "\": expected a final wall (an object with finalCreate) where the level ends, found none";
+         return "object \"" + shipped().finalSection +
+                "\": expected a final wall (an object with finalCreate) where the level ends, found none";
      }},
     {"NoSoundRegistry",
      [](json& l) {
@@ -275,7 +279,8 @@ const Malformed kMalformed[] = {
          else copy["name"] = "SecondUI";
          l["objects"].push_back(copy);
          return "object \"SecondUI\", component InGameUI: expected one InGameUI in the scene (the game keeps a "
-                "single instance of it), found a second one (the first is on object \"" + first + "\")";
+                "single instance of it), found a second one (the first is on object \"" +
+                first + "\")";
      }},
     {"RunnerScaleZero",
      [](json& l) {
@@ -314,24 +319,23 @@ const Malformed kMalformed[] = {
      }},
     {"ColliderSize1e20",
      [](json& l) {
-         l["objects"].push_back(
-             {{"name", "Huge"}, {"components", {{{"type", "BoxCollider"}, {"size", {1e20, 1, 1}}}}}});
+         l["objects"].push_back({{"name", "Huge"}, {"components", {{{"type", "BoxCollider"}, {"size", {1e20, 1, 1}}}}}});
          return "object \"Huge\", component BoxCollider: " + kWorldBox + "centre (0, 0, 0), half size (5e+19, 0.5, 0.5)";
      }},
     {"ScalesThatMultiplyPastTheWorld",
      [](json& l) {
-         l["objects"].push_back({{"name", "Far"},
-                                 {"scale", {1e5, 1e5, 1e5}},
-                                 {"children",
-                                  {{{"name", "Box"}, {"scale", {1e5, 1e5, 1e5}}, {"components", {{{"type", "BoxCollider"}}}}}}}});
+         l["objects"].push_back(
+             {{"name", "Far"},
+              {"scale", {1e5, 1e5, 1e5}},
+              {"children",
+               {{{"name", "Box"}, {"scale", {1e5, 1e5, 1e5}}, {"components", {{{"type", "BoxCollider"}}}}}}}});
          return "object \"Far/Box\", component BoxCollider: " + kWorldBox +
                 "centre (0, 0, 0), half size (5e+09, 5e+09, 5e+09)";
      }},
     {"WallHealthAtIntMin",
      [](json& l) {
          const std::vector<int32_t> rows = setRows(l, [](std::vector<int32_t>& r) { r[0] = kMin; });
-         return prizeMessage(shipped().path("finalCreate"), shipped().basePrize,
-                             rows);
+         return prizeMessage(shipped().path("finalCreate"), shipped().basePrize, rows);
      }},
     {"PrizeAtIntMax",
      [](json& l) {

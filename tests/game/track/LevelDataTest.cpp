@@ -77,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"NineMaterials", [](json& s) { wallComponent(s)["materials"].erase(0); },
                    "object \"Final/Wall\", component finalCreate, field \"materials\": needs at least 10 entries (one "
                    "per row), has 9"},
-        RejectCase{"LabelWithoutPop",
-                   [](json& s) { s["templates"]["cube"]["children"][1]["components"].erase(1); },
+        RejectCase{"LabelWithoutPop", [](json& s) { s["templates"]["cube"]["children"][1]["components"].erase(1); },
                    "template object \"Cube\", component finalCube, field \"text\": the number label's object needs an "
                    "Animator (trigger \"pop\")"},
         RejectCase{"PieceWithoutBody",
@@ -90,14 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "Rigidbody"},
         RejectCase{"NoMarker", [](json& s) { wallComponent(s).erase("highScore"); },
                    "object \"Final/Wall\", component finalCreate, field \"highScore\": the best-depth marker is not set"},
-        RejectCase{"DoorColliderWithoutGate",
+        RejectCase{
+            "DoorColliderWithoutGate",
+            [](json& s) {
+                s["objects"].push_back({{"name", "Lane"}, {"children", {{{"name", "Collider"}, {"tag", "door"}}}}});
+            },
+            "object \"Lane/Collider\": an object tagged \"door\" needs a Door on its parent (the gate it "
+            "belongs to)"},
+        RejectCase{"CubeFieldsMissing",
                    [](json& s) {
-                       s["objects"].push_back(
-                           {{"name", "Lane"}, {"children", {{{"name", "Collider"}, {"tag", "door"}}}}});
+                       cubeComponent(s) = json::object({{"type", "finalCube"}});
                    },
-                   "object \"Lane/Collider\": an object tagged \"door\" needs a Door on its parent (the gate it "
-                   "belongs to)"},
-        RejectCase{"CubeFieldsMissing", [](json& s) { cubeComponent(s) = json::object({{"type", "finalCube"}}); },
                    "template object \"Cube\", component finalCube, field \"text\": the number label is not set"}),
     [](const auto& info) { return std::string(info.param.name); });
 

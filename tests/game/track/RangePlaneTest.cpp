@@ -123,8 +123,9 @@ TEST_F(RangePlaneTest, APlaneWithoutItsTexturedFirstChildIsRejected) {
     EXPECT_EQ(planeProblems(scene()), std::vector<std::string>{});
     GameObject* bare = scene().createObject("BarePlane");
     bare->addComponent<planeSc>();
-    EXPECT_EQ(planeProblems(scene()), std::vector<std::string>{"object \"BarePlane\", component planeSc: the range plane needs a first "
-                                              "child with a MeshRenderer and its textured material"});
+    EXPECT_EQ(planeProblems(scene()),
+              std::vector<std::string>{"object \"BarePlane\", component planeSc: the range plane needs a first "
+                                       "child with a MeshRenderer and its textured material"});
     step();  // and if it ran anyway, nothing breaks
 }
 
@@ -169,7 +170,8 @@ TEST_F(MaskObjectTest, AnEmptyListChangesNothingAndAnEmptyEntryIsRejected) {
     mask->ObjMasked = {r, nullptr};
     const auto found = engine::ComponentRegistry::global().validate(scene());
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(engine::describe(found[0]), "object \"Mask\", component MaskObject, field \"ObjMasked\": entry 1 is empty");
+    EXPECT_EQ(engine::describe(found[0]),
+              "object \"Mask\", component MaskObject, field \"ObjMasked\": entry 1 is empty");
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ class BothThrowers : public Rig<T> {
 protected:
     // A gate far ahead, walked through at the next physics step.
     void walkThrough(Mode m, int32_t number) {
-        engine::GameObject* g =
-            hooktest::makeGate(this->scene(), "Gate" + std::to_string(++gates_), m, number);
+        engine::GameObject* g = hooktest::makeGate(this->scene(), "Gate" + std::to_string(++gates_), m, number);
         this->frames(1);
         g->setPosition({0.0f, 0.0f, this->walker()->position().z});
         this->frames(1);

@@ -39,7 +39,9 @@ TEST_P(StaggerTest, RightThrowsAfterItsWaitAndLeftTwoTenthsOfASecondLater) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, StaggerTest,
                          ::testing::Values(Stagger{1.0f, 100, 110}, Stagger{2.0f, 50, 60}, Stagger{0.5f, 200, 210}),
-                         [](const auto& info) { return "rate" + std::to_string(static_cast<int>(info.param.rate * 100)); });
+                         [](const auto& info) {
+                             return "rate" + std::to_string(static_cast<int>(info.param.rate * 100));
+                         });
 
 TEST_F(CycleTest, EnteringPlayingInTwoHookModeStartsBothLoopsAndAResumeNoMore) {
     const uint64_t start = frameNow();

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Slants, EmptyThrowTest,
                          ::testing::Values(EmptyThrow{Side::R, 0.2f, 1.0f}, EmptyThrow{Side::L, 0.2f, -1.0f},
                                            EmptyThrow{Side::R, 0.0f, 0.0f}, EmptyThrow{Side::L, 0.0f, 0.0f}),
                          [](const auto& info) {
-                             return std::string(sideName(info.param.side)) + (info.param.angle > 0.0f ? "_slanted" : "_straight");
+                             return std::string(sideName(info.param.side)) +
+                                    (info.param.angle > 0.0f ? "_slanted" : "_straight");
                          });
 
 struct SlantedRay {

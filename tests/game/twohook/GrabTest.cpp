@@ -52,7 +52,8 @@ TEST_P(BothSides, AGrabSearchesItsOwnSideFirst) {
     auto blocks = row({0.0f, 0.0f, 3.0f}, 3);
     inspect2().hookStop(s, *blocks[1]);
     // The right hook probes right before left, the left hook left before right.
-    const std::vector<float> want = s == Side::R ? std::vector<float>{0.5f, 1.0f, 0.0f} : std::vector<float>{0.5f, 0.0f, 1.0f};
+    const std::vector<float> want = s == Side::R ? std::vector<float>{0.5f, 1.0f, 0.0f}
+                                                 : std::vector<float>{0.5f, 0.0f, 1.0f};
     EXPECT_EQ(xs(s), want);
     EXPECT_TRUE(inspect2().list(other(s)).empty());
     EXPECT_EQ(inspect2().selectFirstObject(s)->parent(), inspect2().activeHookableParent(s));

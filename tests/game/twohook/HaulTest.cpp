@@ -19,7 +19,8 @@ protected:
     }
     // Runs until both hooks' hauls are over (their lists emptied at the end of each).
     void untilHauled(int limit = 600) {
-        for (int i = 0; i < limit && !(player2->right.selectHookableList.empty() && player2->left.selectHookableList.empty()); ++i)
+        for (int i = 0;
+             i < limit && !(player2->right.selectHookableList.empty() && player2->left.selectHookableList.empty()); ++i)
             frames(1);
         ASSERT_TRUE(player2->right.selectHookableList.empty() && player2->left.selectHookableList.empty());
     }

@@ -42,11 +42,20 @@ struct BadLevel {
 };
 
 const BadLevel kBad[] = {
-    {"one holder for both hooks", [](json& l) { twoHooks(l)["hookEndL"] = {{"ref", "Rig/HookEndR"}}; },
+    {"one holder for both hooks",
+     [](json& l) {
+         twoHooks(l)["hookEndL"] = {{"ref", "Rig/HookEndR"}};
+     },
      R"(object "Rig/Runner/TwoHooks", component TwoHookPlayer, field "hookEndL": each hook needs its own holder; hookEndL is hookEndR)"},
-    {"holder without bones", [](json& l) { twoHooks(l)["hookEndR"] = {{"ref", "Rig/CamTarget"}}; },
+    {"holder without bones",
+     [](json& l) {
+         twoHooks(l)["hookEndR"] = {{"ref", "Rig/CamTarget"}};
+     },
      R"(component TwoHookPlayer, field "hookEndR": the holder needs SoftBones)"},
-    {"a head outside the holder", [](json& l) { twoHooks(l)["ropeHookL"] = {{"ref", "Rig/Runner/TwoHooks/StartPointHookL"}}; },
+    {"a head outside the holder",
+     [](json& l) {
+         twoHooks(l)["ropeHookL"] = {{"ref", "Rig/Runner/TwoHooks/StartPointHookL"}};
+     },
      R"(component TwoHookPlayer, field "ropeHookL": the left head must rest under activeHook)"},
     {"an arm model without its left arm",
      [](json& l) { rig(l, "Runner/TwoHooks/ArmModels/Model2")["children"].erase(4); },

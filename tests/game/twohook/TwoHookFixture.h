@@ -25,9 +25,13 @@ struct TwoHookPlayerInspector {
     void hookStop(Side s, engine::GameObject& block) { thrower::HookCycle<TwoHookPlayer>::hookStop(p, s, block); }
     float attackMoveSpeed() const { return p.attackMoveSpeed; }
     float nullAttackTime(Side s) const { return s == Side::R ? p.right.nullAttackTime : p.left.nullAttackTime; }
-    float nullAttackBackTime(Side s) const { return s == Side::R ? p.right.nullAttackBackTime : p.left.nullAttackBackTime; }
+    float nullAttackBackTime(Side s) const {
+        return s == Side::R ? p.right.nullAttackBackTime : p.left.nullAttackBackTime;
+    }
     float voxelAttackTime(Side s) const { return s == Side::R ? p.right.voxelAttackTime : p.left.voxelAttackTime; }
-    float voxelAttackBackTime(Side s) const { return s == Side::R ? p.right.voxelAttackBackTime : p.left.voxelAttackBackTime; }
+    float voxelAttackBackTime(Side s) const {
+        return s == Side::R ? p.right.voxelAttackBackTime : p.left.voxelAttackBackTime;
+    }
     float doorAttackTime(Side s) const { return s == Side::R ? p.right.doorAttackTime : p.left.doorAttackTime; }
     int32_t activeHookInt() const { return p.activeHookInt; }
     int32_t backCounter() const { return p.backCounter; }
@@ -43,7 +47,9 @@ struct TwoHookPlayerInspector {
     engine::GameObject* activeHookableParent(Side s) const {
         return (s == Side::R ? p.right.activeHookableParent : p.left.activeHookableParent).get();
     }
-    const TwoHookPlayer::ObjectList& list(Side s) const { return s == Side::R ? p.right.selectHookableList : p.left.selectHookableList; }
+    const TwoHookPlayer::ObjectList& list(Side s) const {
+        return s == Side::R ? p.right.selectHookableList : p.left.selectHookableList;
+    }
     int32_t connectNumber(Side s) const { return s == Side::R ? p.right.ConntectNumber : p.left.ConntectNumber; }
 };
 
@@ -86,7 +92,8 @@ protected:
         engine::Scene& s = scene();
         thrower->SetActive(false);  // the single thrower is done, as after the pickup
         manager->TwoHookMode = true;
-        for (const char* name : {"Green", "Red", "Smoke"}) s.addTemplate(name, std::make_unique<engine::GameObject>(name));
+        for (const char* name : {"Green", "Red", "Smoke"})
+            s.addTemplate(name, std::make_unique<engine::GameObject>(name));
         makeInterface(s);
         makeTwoHooks(s);
         frames(1);

@@ -69,18 +69,17 @@ TEST_P(HookTierBandTest, DrawsTheBandsBarAndIcons) {
 }
 
 // Thresholds 12 | Hook2 20 | Hook3 30 | Hook4 40.
-INSTANTIATE_TEST_SUITE_P(
-    Bands, HookTierBandTest,
-    ::testing::Values(BandCase{"ThrowerDefaults", 16.0f, 0.5f, "hook1", "hook2dark"},
-                      BandCase{"BelowTwelveIsEmpty", 10.0f, 0.0f, "hook1", "hook2dark"},
-                      BandCase{"AtHook2IsAFullTierOne", 20.0f, 1.0f, "hook1", "hook2dark"},
-                      BandCase{"TierTwo", 25.0f, 0.5f, "hook2", "hook3dark"},
-                      BandCase{"AtHook3IsAFullTierTwo", 30.0f, 1.0f, "hook2", "hook3dark"},
-                      BandCase{"JustAboveHook3IsAnEmptyTierThree", std::nextafter(30.0f, 31.0f), 0.0f, "hook3",
-                               "hook3dark"},
-                      BandCase{"TierThree", 35.0f, 0.5f, "hook3", "hook3dark"},
-                      BandCase{"AboveHook4IsFull", 55.0f, 1.0f, "hook3", "hook3dark"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bands, HookTierBandTest,
+                         ::testing::Values(BandCase{"ThrowerDefaults", 16.0f, 0.5f, "hook1", "hook2dark"},
+                                           BandCase{"BelowTwelveIsEmpty", 10.0f, 0.0f, "hook1", "hook2dark"},
+                                           BandCase{"AtHook2IsAFullTierOne", 20.0f, 1.0f, "hook1", "hook2dark"},
+                                           BandCase{"TierTwo", 25.0f, 0.5f, "hook2", "hook3dark"},
+                                           BandCase{"AtHook3IsAFullTierTwo", 30.0f, 1.0f, "hook2", "hook3dark"},
+                                           BandCase{"JustAboveHook3IsAnEmptyTierThree", std::nextafter(30.0f, 31.0f),
+                                                    0.0f, "hook3", "hook3dark"},
+                                           BandCase{"TierThree", 35.0f, 0.5f, "hook3", "hook3dark"},
+                                           BandCase{"AboveHook4IsFull", 55.0f, 1.0f, "hook3", "hook3dark"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HookTierBarTest, JustAboveHook3TheBarIsAlmostButNotQuiteEmpty) {
     ui->setPercent(std::nextafter(30.0f, 31.0f));

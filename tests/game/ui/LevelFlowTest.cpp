@@ -99,10 +99,12 @@ TEST_F(LevelFlowTest, TheSavedLevelSceneStaysWhenItIsTheOpenOne) {
 
 TEST_F(LevelFlowTest, ALevelFilePlayedOutsideTheSceneListIsNotReplacedByTheSavedLevel) {
     ASSERT_TRUE(store.setInt("lastPlayedLevel", 1));
-    runtime.setSceneFactory([this](int32_t i) {
-        loads.push_back(i);
-        return std::make_unique<engine::Scene>("listed");
-    }, 3);
+    runtime.setSceneFactory(
+        [this](int32_t i) {
+            loads.push_back(i);
+            return std::make_unique<engine::Scene>("listed");
+        },
+        3);
     start();  // build index -1
     frames(2);
     EXPECT_TRUE(loads.empty());
@@ -128,8 +130,8 @@ TEST_F(LevelFlowTest, StartLevelIsReachableByNameAsTheBotCallsIt) {
 
 struct PauseCase {
     const char* name;
-    bool startFirst;     // StartLevel before the pause
-    State afterResume;   // the state the pause interrupted
+    bool startFirst;    // StartLevel before the pause
+    State afterResume;  // the state the pause interrupted
 };
 std::ostream& operator<<(std::ostream& o, const PauseCase& c) { return o << c.name; }
 
@@ -187,7 +189,7 @@ TEST_F(LevelFlowTest, APauseBeforeTheTapResumesToTheTapWhichThenStartsTheRun) {
 // The pause button stays on screen for 0.2 s after the win, until the level-complete panel shows.
 struct WinPauseCase {
     const char* name;
-    State before;  // Stop: paused at the final wall, just before the win; Win: just after it
+    State before;     // Stop: paused at the final wall, just before the win; Win: just after it
     int pausedAfter;  // frames after the win (or, for Stop, after the wall) before the pause
 };
 std::ostream& operator<<(std::ostream& o, const WinPauseCase& c) { return o << c.name; }
@@ -250,8 +252,8 @@ TEST_F(LevelFlowTest, TheSpeedUpActsOnEveryFifthPressOnly) {
         float scale;
         int32_t count;
     };
-    const std::vector<Press> expected = {{1, 1.0f, 1}, {2, 1.0f, 2}, {3, 1.0f, 3}, {4, 1.0f, 4}, {5, 3.0f, 0},
-                                         {6, 3.0f, 1}, {9, 3.0f, 4},  {10, 3.0f, 0}};
+    const std::vector<Press> expected = {{1, 1.0f, 1}, {2, 1.0f, 2}, {3, 1.0f, 3}, {4, 1.0f, 4},
+                                         {5, 3.0f, 0}, {6, 3.0f, 1}, {9, 3.0f, 4}, {10, 3.0f, 0}};
     int done = 0;
     for (const Press& p : expected) {
         while (done < p.n) {
@@ -415,14 +417,13 @@ TEST_P(NextLevelTest, LoadsTheNextBuildIndexAndWrapsAfterTheLast) {
     EXPECT_FALSE(inspect().isLoading()) << "a new scene, a new interface";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Indexes, NextLevelTest,
-    ::testing::Values(NextCase{"First", 0, 2, 3, 1}, NextCase{"Middle", 1, 2, 3, 2},
-                      NextCase{"AfterTheLastComesTheFirst", 2, 2, 3, 0},
-                      NextCase{"OnlyOneLevel", 0, 0, 1, 0},
-                      // A level count past the scene list's end wraps at the list's end.
-                      NextCase{"SceneListShorterThanTheLevelCount", 2, 5, 3, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Indexes, NextLevelTest,
+                         ::testing::Values(NextCase{"First", 0, 2, 3, 1}, NextCase{"Middle", 1, 2, 3, 2},
+                                           NextCase{"AfterTheLastComesTheFirst", 2, 2, 3, 0},
+                                           NextCase{"OnlyOneLevel", 0, 0, 1, 0},
+                                           // A level count past the scene list's end wraps at the list's end.
+                                           NextCase{"SceneListShorterThanTheLevelCount", 2, 5, 3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelFlowTest, TheNextLevelWaitsRealTimeAndStartsTheTransition) {
     startAt(0, 3);
@@ -510,7 +511,8 @@ TEST_F(LevelFlowTest, RestartOfASceneOutsideTheListSaysWhy) {
     it.ui->RestartLevel();
     frames(70);
     bool said = false;
-    for (const std::string& l : engine::Log::lines()) said = said || l.find("not in the scene list") != std::string::npos;
+    for (const std::string& l : engine::Log::lines())
+        said = said || l.find("not in the scene list") != std::string::npos;
     EXPECT_TRUE(said);
 }
 

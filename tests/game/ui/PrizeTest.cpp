@@ -62,13 +62,12 @@ TEST_P(CountUpTest, ShowsZeroThenCountsUpTruncatingAndEndsOnTheExactPrize) {
     for (size_t i = 0; i + 1 < savedWhenShown.size(); ++i) EXPECT_EQ(savedWhenShown[i], 0) << texts[i];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prizes, CountUpTest,
-    ::testing::Values(CountCase{"Hundred", 100, {"0", "+0", "+25", "+50", "+75", "+100"}},
-                      // 0.5 x 7 = 3.5 shows 3: truncation, never rounding up.
-                      CountCase{"SevenTruncates", 7, {"0", "+0", "+1", "+3", "+5", "+7"}},
-                      CountCase{"Zero", 0, {"0", "+0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prizes, CountUpTest,
+                         ::testing::Values(CountCase{"Hundred", 100, {"0", "+0", "+25", "+50", "+75", "+100"}},
+                                           // 0.5 x 7 = 3.5 shows 3: truncation, never rounding up.
+                                           CountCase{"SevenTruncates", 7, {"0", "+0", "+1", "+3", "+5", "+7"}},
+                                           CountCase{"Zero", 0, {"0", "+0"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrizeTest, ThePrizeHoldsZeroFor07SecondsAndCountsUpInAbout02) {
     start();

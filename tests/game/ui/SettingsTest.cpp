@@ -157,15 +157,14 @@ TEST_P(CanvasScalingTest, TheReferenceResolutionFollowsTheScreensProportions) {
     EXPECT_EQ(it.scaler->referenceResolution, GetParam().reference);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, CanvasScalingTest,
-    ::testing::Values(ScreenCase{"Tablet1536x2048", 1536, 2048, {4100.0f, 1440.0f}},
-                      ScreenCase{"Phone1080x1920", 1080, 1920, {3000.0f, 1440.0f}},
-                      ScreenCase{"Tall1080x2340", 1080, 2340, {2560.0f, 1440.0f}},
-                      ScreenCase{"Exactly1_6", 1000, 1600, {3000.0f, 1440.0f}},
-                      ScreenCase{"Exactly1_95", 1000, 1950, {2560.0f, 1440.0f}},
-                      ScreenCase{"Landscape", 1920, 1080, {4100.0f, 1440.0f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, CanvasScalingTest,
+                         ::testing::Values(ScreenCase{"Tablet1536x2048", 1536, 2048, {4100.0f, 1440.0f}},
+                                           ScreenCase{"Phone1080x1920", 1080, 1920, {3000.0f, 1440.0f}},
+                                           ScreenCase{"Tall1080x2340", 1080, 2340, {2560.0f, 1440.0f}},
+                                           ScreenCase{"Exactly1_6", 1000, 1600, {3000.0f, 1440.0f}},
+                                           ScreenCase{"Exactly1_95", 1000, 1950, {2560.0f, 1440.0f}},
+                                           ScreenCase{"Landscape", 1920, 1080, {4100.0f, 1440.0f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace uitest

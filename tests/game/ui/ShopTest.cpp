@@ -278,8 +278,9 @@ TEST_F(ShopTest, AButtonMustCallAnOperationItsTargetHas) {
     it.startButton->target = nullptr;
     const std::vector<std::string> found = interfaceProblems(scene());
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], "object \"Canvas/TapToStart\", component Button, field \"target\": not set; the press "
-                        "would call \"StartLevel\" on nothing");
+    EXPECT_EQ(found[0],
+              "object \"Canvas/TapToStart\", component Button, field \"target\": not set; the press "
+              "would call \"StartLevel\" on nothing");
     EXPECT_EQ(found[1].rfind("object \"Canvas/Shop/Entry0\", component Button, field \"onClick\": InGameUI has no "
                              "operation \"BuyIncremental(3)\"; it has ",
                              0),
