@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git python3
   clang-format
   clang libclang-rt-14-dev
   libsdl2-dev libsdl2-ttf-dev
