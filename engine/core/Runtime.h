@@ -81,7 +81,7 @@ private:
     Runtime* previous_ = nullptr;
 };
 
-// Unity-style static access for game code.
+// Static access for game code to the running runtime: its clock, screen, input and random draws.
 namespace Time {
 inline float deltaTime() {
     auto& t = Runtime::current().time();

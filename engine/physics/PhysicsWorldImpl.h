@@ -33,7 +33,7 @@ inline bool samePose(const ColliderPose& a, const ColliderPose& b) {
 constexpr float kMinBulletExtent = 1e-3f;
 constexpr float kDefaultBoxMargin = 0.04f;
 constexpr float kMinMass = 1e-7f;
-// Unity-like defaults of the bodies this game throws around: no linear drag, a little angular drag.
+// Defaults of the bodies this game throws around: no linear drag, a little angular drag.
 constexpr float kLinearDamping = 0.0f;
 constexpr float kAngularDamping = 0.05f;
 
