@@ -60,14 +60,19 @@ protected:
         return (std::filesystem::temp_directory_path() / ("hookrun_window_test_" + name + ".png")).string();
     }
     static bool push(SDL_Event e) { return SDL_PushEvent(&e) == 1; }
+    // The 60 x 100 window the input tests press and drag in, run for `frames` frames.
+    static WindowOptions smallWindow(int64_t frames) {
+        WindowOptions options;
+        options.width = 60;
+        options.height = 100;
+        options.frames = frames;
+        return options;
+    }
 };
 
 TEST_F(OffscreenWindowTest, EventsReachTheGameOnTheNextFrame) {
     auto* rec = scene().createObject("recorder")->addComponent<InputRecorder>();
-    WindowOptions options;
-    options.width = 60;
-    options.height = 100;
-    options.frames = 10;
+    WindowOptions options = smallWindow(10);
     bool pushed = true;
     options.stop = [&](int64_t n) {
         // Events put in the queue after frame n are read before frame n + 1.
@@ -244,10 +249,7 @@ TEST_F(OffscreenWindowTest, APressOnAScreenButtonClicksItBeforeTheNextFrameAndTh
     auto* button = start->addComponent<ui::Button>();
     std::vector<size_t> clickedBefore;  // frames the recorder had seen at each click
     button->addListener([&] { clickedBefore.push_back(rec->frames.size()); });
-    WindowOptions options;
-    options.width = 60;
-    options.height = 100;
-    options.frames = 4;
+    WindowOptions options = smallWindow(4);
     bool pushed = true;
     options.stop = [&](int64_t n) {
         if (n == 1) {
@@ -278,10 +280,7 @@ TEST_F(OffscreenWindowTest, AMouseDragMovesASliderAndTheGameSeesNoPress) {
     auto* slider = bar->addComponent<ui::Slider>();
     std::vector<float> values;
     slider->addListener([&](float v) { values.push_back(v); });
-    WindowOptions options;
-    options.width = 60;
-    options.height = 100;
-    options.frames = 4;
+    WindowOptions options = smallWindow(4);
     bool pushed = true;
     options.stop = [&](int64_t n) {
         if (n == 1) {
